@@ -18,10 +18,10 @@ class CriticalSection {
 
   void Enter();
   bool TryEnter();
-  void Leave();
+  void Leave();  // by a thread that does not own it: ignored
   bool OwnedByCurrentThread() const;
 
-  // Releases every level held by the calling thread (which must own it) and returns the depth.
+  // Releases every level held by the calling thread and returns the depth (0 if it held none).
   int LeaveAll();
   // Takes the lock again to the given depth.
   void EnterDepth(int depth);

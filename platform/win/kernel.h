@@ -36,17 +36,22 @@ BOOL SetEvent(HANDLE h);
 BOOL ResetEvent(HANDLE h);
 
 // WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED (invalid handle). An auto-reset event is consumed by
-// the wait that returns it.
+// the wait that returns it. Closing an event while a thread waits on it makes that wait fail at once
+// (WAIT_FAILED, ERROR_INVALID_HANDLE); the object stays valid memory until the wait has left it.
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
-// Waits for any of the handles (waitAll must be FALSE); returns WAIT_OBJECT_0 + the lowest signalled
-// index (only that object is consumed), WAIT_TIMEOUT or WAIT_FAILED.
+// Waits for any of 1..MAXIMUM_WAIT_OBJECTS handles (waitAll must be FALSE); returns WAIT_OBJECT_0 +
+// the lowest signalled index (only that object is consumed), WAIT_TIMEOUT or WAIT_FAILED.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 // As WaitForMultipleObjects, but also returns WAIT_OBJECT_0 + count as soon as the calling thread
 // has work in its message queue: a posted message, a pending cross-thread send, a synchronous call
-// from a worker, or a window timer that is due. Nothing is consumed from the queue.
+// from a worker, or a window timer that is due. Nothing is consumed from the queue. It reports work
+// that is present, not only work that is new, so a caller must take what it was woken for
+// (PeekMessage with PM_REMOVE) before it waits again. count may be 0 (the queue alone).
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
+// Sleep(0) yields the processor.
 void Sleep(DWORD milliseconds);
+// The kernel's thread id (gettid), also usable with setpriority.
 DWORD GetCurrentThreadId();
 
 }  // namespace win

@@ -5,7 +5,8 @@
 // modal loop built on them). Pending sends and worker synchronous calls are always served before
 // posted messages. A send with a time-out that the owner has not started when the time runs out is
 // withdrawn and never delivered late; one that has started runs to its end. A post or send to a
-// destroyed window fails at once.
+// destroyed window fails at once. When a thread ends, its windows die with it (without WM_DESTROY)
+// and sends still waiting for it are released undelivered.
 #pragma once
 
 #include <functional>
@@ -55,7 +56,8 @@ BOOL UnregisterClass(const char* className);
 
 // A hidden top-level window of a registered class, owned by the calling thread; 0 on failure.
 HWND CreateWindow(const char* className, const char* windowName);
-// Sends WM_DESTROY to the procedure, then the handle is dead. Only the owner thread may destroy.
+// Sends WM_DESTROY to the procedure, then the handle is dead and its posted messages and timers are
+// dropped. Only the owner thread may destroy (else FALSE, ERROR_ACCESS_DENIED).
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 DWORD GetWindowThreadId(HWND hwnd);
@@ -67,7 +69,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// FIFO per thread; FALSE for a dead window (nothing is queued).
+// FIFO per thread; FALSE for a dead window (nothing is queued). hwnd 0 posts a thread message to
+// the calling thread's own queue.
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Same thread: a direct call of the procedure. Another thread: queued to the owner, the caller
 // blocks until it has run (while blocked the caller serves sends made to its own windows).
@@ -79,21 +82,27 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
                            UINT timeoutMs, LRESULT* result);
 
 // hwnd 0 = any window of the thread (and thread messages); min = max = 0 = any message.
-// Serves pending sends and synchronous calls first, then looks at posted messages, then due timers.
+// Serves pending sends and synchronous calls first, then looks at posted messages (a due timer joins
+// them at the back of the FIFO, so self-posting cannot starve timers), then the quit request, which
+// comes only once no posted message matches. A window procedure that throws while serving a send
+// releases its sender (with 0) and the exception propagates out of the pumping call.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax, UINT removeFlags);
-// Blocks (serving sends) until a message arrives; returns 0 for WM_QUIT, else non-zero.
+// Blocks (serving sends) until a message that the filter takes arrives; returns 0 for WM_QUIT
+// (msg->wParam = its exit code), else non-zero.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
 
 // Window timers: WM_TIMER (wParam = id) is generated while the owner pumps and the timer is due;
-// at most one pending per timer. Returns the id (non-zero) or 0 on failure.
+// at most one pending per timer, the next period counted from when it was queued. Periods below
+// 10 ms become 10 ms. Setting an existing (hwnd, id) again restarts it with the new period.
+// Returns the id (non-zero) or 0 on failure; hwnd 0 with id 0 makes a thread timer with a new id.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // The thread that runs the program's message loop. Set once by the program (or the test) at start;
-// until then it is the thread that first called into this layer.
+// until then it is the process's initial thread (the one that ran static initialisation).
 void SetMainThread();
 bool IsMainThread();
 DWORD MainThreadId();
@@ -104,9 +113,14 @@ int RunMessageLoop();
 
 // Work for a thread's queue arrived from anywhere (post, send, synchronous call, a timer set).
 // The GUI backend installs a hook for the main thread so that its own event loop (and every nested
-// modal loop) drains our queues. Called from arbitrary threads; must be cheap and non-blocking.
+// modal loop) drains our queues. Called from arbitrary threads, the main thread included (a post to
+// itself), never with a lock of this layer held; must be cheap and non-blocking. Also called when a
+// timer of the main thread is set, so the backend can re-arm its own timer from
+// MillisecondsUntilNextTimer(). A drain should take only what was queued when it began (a window
+// that re-posts to itself would otherwise keep the drain going for ever). nullptr removes the hook.
 void SetMainQueueWakeHook(std::function<void()> hook);
 // Milliseconds until the calling thread's next window timer is due (0 if one is due now), or -1.
+// A timer whose WM_TIMER already waits in the queue does not count until that message is taken.
 int MillisecondsUntilNextTimer();
 
 }  // namespace win

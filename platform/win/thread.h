@@ -17,28 +17,38 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 
 class TThread {
  public:
-  // Created suspended or running. With FreeOnTerminate the object deletes itself when Execute ends;
-  // nobody may touch it after that.
+  // C++ cannot start a thread from a base constructor: it would call Execute before the derived
+  // part exists. So a thread is always created suspended and runs from Start(), called once the
+  // object is built (as the last statement of the most-derived constructor, or by the creator).
+  // createSuspended = false is a programming error and throws std::logic_error.
+  // With FreeOnTerminate the object deletes itself when Execute ends; nobody may touch it after
+  // that (set it before Start()).
   explicit TThread(bool createSuspended);
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  void Start();  // for a thread created suspended
+  void Start();  // a second call does nothing
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
-  // Blocks until Execute has returned (not with FreeOnTerminate). Returns the exit code.
+  // Blocks until Execute has returned (not with FreeOnTerminate) and returns ReturnValue. While it
+  // waits it serves sends and Synchronize calls made to the calling thread, so the main thread can
+  // wait for a worker that is synchronising.
+  // The destructor of a running thread sets Terminated and joins it; but by then the derived part is
+  // already gone, so a class whose Execute uses its own members stops the thread in its own
+  // destructor (Terminate(); WaitFor();).
   int WaitFor();
 
   bool FreeOnTerminate = false;
   void SetPriority(TThreadPriority p);
   TThreadPriority Priority() const { return priority_; }
-  DWORD ThreadID() const { return threadId_; }
+  DWORD ThreadID() const { return threadId_; }  // 0 until the thread has begun to run
   bool Finished() const { return finished_; }
 
   // Runs fn on the main thread and blocks until it has run; on the main thread it runs at once.
   // The main thread serves it wherever it pumps messages (loop, modal loops, PeekMessage, waits that
-  // process messages). An exception thrown by fn is re-thrown here.
+  // process messages), before any posted message. An exception thrown by fn is re-thrown here.
+  // Returns without running fn if the main thread has ended.
   static void Synchronize(const std::function<void()>& fn);
 
  protected:

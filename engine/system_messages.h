@@ -1,0 +1,9 @@
+// The operating system's message texts for system error numbers, as the Win32 message table words
+// them (each ends in "\r\n"). Only numbers that the error table lacks are needed here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Empty when the number has no text.
+std::string SystemMessageText(std::uint32_t errorNumber);
