@@ -1,0 +1,161 @@
+// Bytes through the device: transparency, reads that never block, pending writes and their abort.
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "tests/platform_comm/comm_fixture.h"
+
+namespace {
+
+using commtest::OverlappedWithEvent;
+
+class CommData : public commtest::OpenPty {
+ protected:
+  // Writes until the kernel takes no more: the next write will have to wait.
+  win::DWORD FillKernelBuffer() {
+    std::vector<char> block(4096, 'f');
+    win::DWORD total = 0;
+    for (;;) {
+      OverlappedWithEvent w;
+      win::DWORD n = 0;
+      if (!win::WriteFile(h(), block.data(), static_cast<win::DWORD>(block.size()), &n, &w.ov)) {
+        EXPECT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
+        win::PurgeComm(h(), win::PURGE_TXABORT);
+        win::DWORD partial = 0;
+        win::GetOverlappedResult(h(), &w.ov, &partial, win::TRUE);
+        return total + partial;
+      }
+      total += n;
+    }
+  }
+};
+
+TEST_F(CommData, AllByteValuesPassUnchangedBothWays) {
+  std::string all(256, '\0');
+  std::iota(all.begin(), all.end(), 0);
+
+  win::DWORD n = 0;
+  win::OVERLAPPED ov;
+  ASSERT_TRUE(win::WriteFile(h(), all.data(), 256, &n, &ov));
+  EXPECT_EQ(n, 256u);
+  EXPECT_EQ(pty_.read(256), all);
+
+  pty_.write(all);
+  EXPECT_EQ(ReadFromPort(256), all);
+}
+
+TEST_F(CommData, ImmediateReadReturnsAtOnceWithWhatIsThere) {
+  char buf[16];
+  win::DWORD n = 99;
+  OverlappedWithEvent r;
+  ASSERT_TRUE(win::ReadFile(h(), buf, sizeof buf, &n, &r.ov));
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(r.Signalled());
+
+  pty_.write("abc");
+  EXPECT_EQ(ReadFromPort(3), "abc");
+}
+
+TEST_F(CommData, ReadWithTotalTimeoutEndsWithWhatArrived) {
+  win::COMMTIMEOUTS t{0, 0, 100, 0, 0};
+  ASSERT_TRUE(win::SetCommTimeouts(h(), &t));
+  char buf[8];
+  win::DWORD n = 0;
+  OverlappedWithEvent r;
+  ASSERT_FALSE(win::ReadFile(h(), buf, sizeof buf, &n, &r.ov));
+  ASSERT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
+  pty_.write("xy");
+  ASSERT_TRUE(win::GetOverlappedResult(h(), &r.ov, &n, win::TRUE));
+  EXPECT_EQ(std::string(buf, n), "xy");
+  EXPECT_TRUE(r.Signalled());
+}
+
+TEST_F(CommData, ReadWithoutOverlappedBlocksUntilTheCountArrived) {
+  win::COMMTIMEOUTS untilFull{0, 0, 0, 0, 0};
+  ASSERT_TRUE(win::SetCommTimeouts(h(), &untilFull));
+  std::thread farEnd([&] {
+    win::Sleep(20);
+    pty_.write("ab");
+    win::Sleep(20);
+    pty_.write("c");
+  });
+  char buf[3];
+  win::DWORD n = 0;
+  EXPECT_TRUE(win::ReadFile(h(), buf, sizeof buf, &n, nullptr));
+  farEnd.join();
+  EXPECT_EQ(std::string(buf, n), "abc");
+}
+
+// A write the kernel cannot take whole completes by itself once the far end drains, and then
+// signals its event; every byte arrives once and in order.
+TEST_F(CommData, PendingWriteCompletesWhenTheFarEndDrains) {
+  win::DWORD before = FillKernelBuffer();
+  ASSERT_GT(before, 0u);
+  pty_.read(before);   // empty again
+
+  std::string block(256 * 1024, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7);
+  OverlappedWithEvent w;
+  win::DWORD n = 0;
+  ASSERT_FALSE(win::WriteFile(h(), block.data(), static_cast<win::DWORD>(block.size()), &n, &w.ov));
+  ASSERT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
+  EXPECT_FALSE(w.Signalled());
+  EXPECT_FALSE(win::GetOverlappedResult(h(), &w.ov, &n, win::FALSE));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_IO_INCOMPLETE);
+
+  std::string got = pty_.read(block.size());
+  ASSERT_TRUE(w.Signalled(5000));
+  ASSERT_TRUE(win::GetOverlappedResult(h(), &w.ov, &n, win::FALSE));
+  EXPECT_EQ(n, block.size());
+  EXPECT_TRUE(got == block);
+}
+
+// PURGE_TXABORT and CloseHandle end a pending write at once, as aborted.
+TEST_F(CommData, PurgeOrCloseEndsAPendingWriteAtOnce) {
+  char block[4096] = {};
+  auto startBlockedWrite = [&](OverlappedWithEvent& w) {
+    FillKernelBuffer();
+    win::DWORD n = 0;
+    EXPECT_FALSE(win::WriteFile(h(), block, sizeof block, &n, &w.ov));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
+  };
+  auto expectAborted = [&](OverlappedWithEvent& w) {
+    win::DWORD n = 0;
+    EXPECT_TRUE(w.Signalled());
+    EXPECT_TRUE(win::HasOverlappedIoCompleted(&w.ov));
+    EXPECT_FALSE(win::GetOverlappedResult(h(), &w.ov, &n, win::FALSE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_OPERATION_ABORTED);
+  };
+
+  OverlappedWithEvent purged;
+  startBlockedWrite(purged);
+  ASSERT_TRUE(win::PurgeComm(h(), win::PURGE_TXABORT | win::PURGE_TXCLEAR));
+  expectAborted(purged);
+  // Afterwards the device takes new writes at once again.
+  pty_.readAvailable(std::chrono::milliseconds(20));
+  win::DWORD n = 0;
+  ASSERT_TRUE(win::WriteFile(h(), "ok", 2, &n, &purged.ov));
+  EXPECT_EQ(pty_.read(2), "ok");
+
+  OverlappedWithEvent closed;
+  startBlockedWrite(closed);
+  port_->Close();
+  expectAborted(closed);
+}
+
+TEST_F(CommData, ClearCommErrorCountsTheBytesWaiting) {
+  pty_.write("12345");
+  win::COMSTAT stat;
+  win::DWORD errors = 1;
+  for (int i = 0; i < 500 && stat.cbInQue < 5; ++i) {
+    ASSERT_TRUE(win::ClearCommError(h(), &errors, &stat));
+    if (stat.cbInQue < 5) win::Sleep(1);
+  }
+  EXPECT_EQ(stat.cbInQue, 5u);
+  EXPECT_EQ(errors, 0u);
+  ASSERT_TRUE(win::PurgeComm(h(), win::PURGE_RXABORT | win::PURGE_RXCLEAR));
+  ASSERT_TRUE(win::ClearCommError(h(), &errors, &stat));
+  EXPECT_EQ(stat.cbInQue, 0u);
+}
+
+}  // namespace
