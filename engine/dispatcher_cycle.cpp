@@ -1,0 +1,68 @@
+// One cycle of the dispatcher thread: after each comm event and at least every 50 ms.
+#include "engine/dispatcher.h"
+
+namespace {
+
+constexpr win::DWORD kModemEvents = 0x2138;   // CTS, DSR, RLSD, RING, ring trailing edge
+constexpr win::DWORD kLineEvents = 0x00C0;    // break, line error
+constexpr int kReadRoundsPerCycle = 8;
+
+}  // namespace
+
+bool TApdBaseDispatcher::StatusPass(bool resetHits) {
+  while (CheckStatusTriggers()) {
+    if (closePending_.load()) return false;
+  }
+  if (resetHits && StatusHitPending()) ResetStatusHits();
+  return true;
+}
+
+bool TApdBaseDispatcher::RingIsFull() {
+  win::CriticalSectionLock in(inLock_);
+  return inBuffFull_;
+}
+
+bool TApdBaseDispatcher::StatusHitPending() {
+  win::CriticalSectionLock main(mainLock_);
+  return statusHit_;
+}
+
+void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
+  if (eventWord & kModemEvents) {
+    RefreshModemStatus();
+    if (!dispatching_.load() && !StatusPass(true)) return;
+  }
+  if (eventWord & kLineEvents) {
+    RefreshLineErrors();
+    if (!dispatching_.load() && !StatusPass(true)) return;
+  }
+  // Bytes that arrive while their predecessors are being dispatched are read in the same cycle,
+  // without a round trip through the comm-event thread; the rounds are bounded so that timers and
+  // status checks keep their pace under a constant stream.
+  for (int round = 0; round < kReadRoundsPerCycle; ++round) {
+    if (!ReadInput()) break;
+    if (dispatching_.load()) break;
+    if (!StatusPass(false)) return;
+    while (CheckDataTriggers()) {
+      if (closePending_.load()) return;
+    }
+    if (closePending_.load()) return;
+    if (RingIsFull()) break;
+  }
+  if (StatusHitPending()) ResetStatusHits();
+  dispatchDoneSignal_.Set();
+}
+
+void TApdBaseDispatcher::CheckTimersAndStatus() {
+  if (closePending_.load() || dispatching_.load()) return;
+  {
+    win::CriticalSectionLock main(mainLock_);
+    statusHit_ = false;
+  }
+  bool fired;
+  do {
+    fired = CheckStatusTriggers();
+    if (!fired) fired = CheckTimerTriggers();
+  } while (fired && !closePending_.load());
+  if (StatusHitPending()) ResetStatusHits();
+}

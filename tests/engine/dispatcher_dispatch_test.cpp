@@ -1,0 +1,329 @@
+// Delivery of notices to the three handler lists, on an open dispatcher receiving from a pty.
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/engine/dispatcher_fixture.h"
+
+using namespace disptest;
+
+namespace {
+
+// The procedure and window handlers are plain functions: they reach their recorders here.
+Recorder* gProcRecorder = nullptr;
+Recorder* gWindowRecorder = nullptr;
+
+void ProcHandler(win::UINT msg, win::UINT wParam, win::LPARAM lParam) {
+  if (gProcRecorder != nullptr) gProcRecorder->OnTrigger(msg, wParam, lParam);
+}
+
+win::LRESULT WindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+  if (msg >= TRG_AVAIL && msg <= TRG_STATUS && gWindowRecorder != nullptr) {
+    gWindowRecorder->OnTrigger(msg, wParam, lParam);
+    return 0;
+  }
+  return win::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+struct TestWindow {
+  TestWindow() {
+    win::WNDCLASS wc;
+    wc.lpszClassName = "dispatcherTestWindow";
+    wc.lpfnWndProc = &WindowProc;
+    win::RegisterClass(wc);   // fails harmlessly when already registered
+    hwnd = win::CreateWindow("dispatcherTestWindow", "");
+  }
+  ~TestWindow() { win::DestroyWindow(hwnd); }
+  win::HWND hwnd = 0;
+};
+
+struct DispatchPort : OpenPort {
+  DispatchPort() { d->SetAvailLength(1); }
+};
+
+// Collects what handlers report through the worker-exception hook.
+struct ExceptionCatcher {
+  ExceptionCatcher() {
+    win::SetThreadExceptionHook([this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        std::lock_guard<std::mutex> lock(m);
+        texts.push_back(ex.what());
+      }
+    });
+  }
+  ~ExceptionCatcher() { win::SetThreadExceptionHook(nullptr); }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(m);
+    return texts;
+  }
+  std::mutex m;
+  std::vector<std::string> texts;
+};
+
+}  // namespace
+
+TEST(DispatcherDispatch, EventThenProcedureThenWindowHandlersAllSeeTheSameBytes) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::vector<std::string> order;
+  std::mutex m;
+  auto note = [&](const std::string& who) {
+    return [&, who](win::UINT, win::UINT, win::LPARAM) {
+      std::lock_guard<std::mutex> lock(m);
+      order.push_back(who);
+    };
+  };
+  Recorder ev(port.d.get(), "event");
+  Recorder proc(port.d.get(), "proc");
+  Recorder wnd(port.d.get(), "window");
+  ev.also = note("event");
+  proc.also = note("proc");
+  wnd.also = note("window");
+  gProcRecorder = &proc;
+  gWindowRecorder = &wnd;
+  TestWindow window;
+  // Registered in the reverse of the delivery order: the lists, not the registration, decide.
+  port.d->RegisterWndHandler(window.hwnd);
+  port.d->UpdateHandlerFlags(fuEnablePort);   // a single window is reached only for the port
+  port.d->RegisterProcHandler(&ProcHandler);
+  port.d->RegisterEventHandler(ev.Handler());
+
+  port.pty.write("hello");
+  ASSERT_TRUE(PumpUntil([&] { return wnd.Received().size() == 5; }));
+  EXPECT_EQ(ev.Received(), "hello");
+  EXPECT_EQ(proc.Received(), "hello");
+  EXPECT_EQ(wnd.Received(), "hello");
+  EXPECT_EQ(port.d->InBuffUsed(), 0u) << "consumed once, after the last handler";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"event", "proc", "window"}));
+  }
+  auto n = ev.Take().front();
+  EXPECT_EQ(n.msg, TRG_AVAIL);
+  EXPECT_EQ(n.lParam, port.d->Handle() << 16);
+  port.d->DeregisterProcHandler(&ProcHandler);
+  port.d->DeregisterWndHandler(window.hwnd);
+  gProcRecorder = gWindowRecorder = nullptr;
+}
+
+TEST(DispatcherDispatch, TheReadPositionAdvancesByTheLargestReadAndLeftoversWaitForMoreBytes) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  port.d->SetAvailLength(10);   // one notice for all ten bytes
+  Recorder four(port.d.get(), "four", 4);
+  Recorder ten(port.d.get(), "ten", 10);
+  port.d->RegisterEventHandler(four.Handler());
+  port.d->RegisterEventHandler(ten.Handler());
+  port.pty.write("0123456789");
+  ASSERT_TRUE(PumpUntil([&] { return ten.Count(TRG_AVAIL) == 1; }));
+  PumpFor(60ms);
+  EXPECT_EQ(four.Received(), "0123");
+  EXPECT_EQ(ten.Received(), "0123456789");
+  EXPECT_EQ(port.d->InBuffUsed(), 0u);
+
+  // Both read only four: six stay, and are announced again only once more bytes arrive.
+  ten.readCount = 4;
+  port.pty.write("abcdefghij");
+  ASSERT_TRUE(PumpUntil([&] { return ten.Count(TRG_AVAIL) == 2; }));
+  PumpFor(150ms);
+  EXPECT_EQ(ten.Count(TRG_AVAIL), 2u);
+  EXPECT_EQ(port.d->InBuffUsed(), 6u);
+  port.d->SetAvailLength(1);
+  port.pty.write("k");
+  ASSERT_TRUE(PumpUntil([&] { return ten.Count(TRG_AVAIL) == 3; }));
+  EXPECT_EQ(ten.Take().back().wParam, 7u) << "the new total";
+  EXPECT_EQ(ten.Received(), "0123456789abcdefgh") << "the leftovers come first";
+}
+
+TEST(DispatcherDispatch, NoNoticeBelowTheAvailLengthAndNoneToTheLonePortWindow) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  Recorder wnd(port.d.get(), "window");
+  gWindowRecorder = &wnd;
+  TestWindow window;
+  port.d->RegisterWndHandler(window.hwnd);   // the port's own window, no trigger event assigned
+  port.d->SetAvailLength(5);
+  port.pty.write("abc");
+  PumpFor(150ms);
+  EXPECT_EQ(wnd.Count(TRG_AVAIL), 0u);
+  EXPECT_EQ(port.d->InBuffUsed(), 3u);
+
+  Recorder ev(port.d.get(), "event");
+  port.d->RegisterEventHandler(ev.Handler());
+  port.pty.write("d");
+  PumpFor(150ms);
+  EXPECT_EQ(ev.Count(TRG_AVAIL), 0u);
+  port.pty.write("e");
+  ASSERT_TRUE(PumpUntil([&] { return ev.Count(TRG_AVAIL) == 1; }));
+  EXPECT_EQ(ev.Received(), "abcde");
+  PumpFor(60ms);
+  EXPECT_EQ(wnd.Count(TRG_AVAIL), 0u) << "a lone window is reached only for the port's events";
+  port.d->DeregisterWndHandler(window.hwnd);
+  gWindowRecorder = nullptr;
+}
+
+TEST(DispatcherDispatch, AHandlerThatClosesThePortStopsLaterHandlersAndTheThreadsFinishTheClose) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::atomic<bool> closedInHandler{false};
+  Recorder closer(port.d.get(), "closer", 0);
+  Recorder later(port.d.get(), "later");
+  closer.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    port.d->ClosePort();
+    closedInHandler = port.d->ComHandle() < 0 && port.d->ClosePending();
+  };
+  port.d->RegisterEventHandler(closer.Handler());
+  port.d->RegisterEventHandler(later.Handler());
+  port.pty.write("x");
+  ASSERT_TRUE(PumpUntil([&] { return !port.d->ThreadsStarted(); }));
+  EXPECT_TRUE(closedInHandler) << "the device is closed at once, the rest is deferred";
+  EXPECT_EQ(later.Count(TRG_AVAIL), 0u);
+  EXPECT_EQ(port.d->RunningThreads(), 0);
+  EXPECT_EQ(port.d->DispThread(), nullptr);
+  closer.d = later.d = nullptr;
+  port.d.reset();   // freeable now: nothing left to stop
+}
+
+TEST(DispatcherDispatch, AnExceptionInAHandlerIsReportedAndReceptionGoesOn) {
+  ExceptionCatcher catcher;
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  Recorder thrower(port.d.get(), "thrower", 1);
+  Recorder after(port.d.get(), "after");
+  thrower.also = [](win::UINT, win::UINT, win::LPARAM) { throw std::runtime_error("handler failed"); };
+  port.d->RegisterEventHandler(thrower.Handler());
+  port.d->RegisterEventHandler(after.Handler());
+  port.pty.write("ab");
+  ASSERT_TRUE(PumpUntil([&] { return after.Received().size() == 2; }));
+  port.pty.write("cd");
+  ASSERT_TRUE(PumpUntil([&] { return after.Received() == "abcd"; }));
+  EXPECT_FALSE(port.d->Dispatching());
+  auto texts = catcher.Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.front(), "handler failed");
+}
+
+TEST(DispatcherDispatch, RegisteringAndRemovingDuringANoticeTakesEffectAfterIt) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  Recorder first(port.d.get(), "first");
+  Recorder second(port.d.get(), "second");
+  Recorder added(port.d.get(), "added");
+  Recorder self(port.d.get(), "self");
+  int selfCalls = 0;
+  self.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    ++selfCalls;
+    port.d->DeregisterEventHandler(self.Handler());
+  };
+  first.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    if (first.Count(TRG_AVAIL) == 0) {
+      port.d->DeregisterEventHandler(second.Handler());
+      port.d->RegisterEventHandler(added.Handler());
+    }
+  };
+  port.d->RegisterEventHandler(self.Handler());
+  port.d->RegisterEventHandler(first.Handler());
+  port.d->RegisterEventHandler(second.Handler());
+
+  port.pty.write("1");
+  ASSERT_TRUE(PumpUntil([&] { return first.Count(TRG_AVAIL) == 1; }));
+  port.pty.write("2");
+  ASSERT_TRUE(PumpUntil([&] { return added.Count(TRG_AVAIL) == 1; }));
+  EXPECT_EQ(second.Count(TRG_AVAIL), 0u);
+  EXPECT_EQ(added.Received(), "2") << "an entry added during a notice is first called by the next";
+  EXPECT_EQ(selfCalls, 1);
+  port.d->DeregisterEventHandler(added.Handler());
+  port.d->DeregisterEventHandler(first.Handler());
+  EXPECT_FALSE(port.d->HandlerServiceNeeded());
+}
+
+TEST(DispatcherDispatch, DuplicateRegistrationsRunTwiceAndTwoRemovalsDuringANoticeTakeBoth) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  Recorder dup(port.d.get(), "dup");
+  Recorder remover(port.d.get(), "remover", 0);
+  remover.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    port.d->DeregisterEventHandler(dup.Handler());
+    port.d->DeregisterEventHandler(dup.Handler());
+  };
+  port.d->RegisterEventHandler(dup.Handler());
+  port.d->RegisterEventHandler(dup.Handler());
+  port.pty.write("a");
+  ASSERT_TRUE(PumpUntil([&] { return dup.Count(TRG_AVAIL) == 2; }));
+  port.d->RegisterEventHandler(remover.Handler());
+  port.pty.write("b");
+  ASSERT_TRUE(PumpUntil([&] { return remover.Count(TRG_AVAIL) == 1; }));
+  port.pty.write("c");
+  ASSERT_TRUE(PumpUntil([&] { return remover.Count(TRG_AVAIL) == 2; }));
+  EXPECT_EQ(dup.Count(TRG_AVAIL), 4u) << "both entries went with the notice of 'b'";
+}
+
+TEST(DispatcherDispatch, DeregisteringFromAnotherThreadWaitsForTheRunningCall) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::atomic<bool> entered{false}, finished{false};
+  Recorder slow(port.d.get(), "slow");
+  slow.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    entered = true;
+    std::this_thread::sleep_for(150ms);
+    finished = true;
+  };
+  port.d->RegisterEventHandler(slow.Handler());
+  port.pty.write("z");
+  ASSERT_TRUE(PumpUntil([&] { return entered.load(); }));
+  port.d->DeregisterEventHandler(slow.Handler());
+  EXPECT_TRUE(finished) << "the handler's object may be freed once deregistration returns";
+}
+
+TEST(DispatcherDispatch, AFlushDuringANoticeEmptiesTheRingForItsHandlers) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  port.d->SetAvailLength(6);
+  std::uint32_t seenAfterFlush = 99;
+  std::int32_t blockAfterFlush = 0;
+  bool readyAfterFlush = true;
+  Recorder flusher(port.d.get(), "flusher", 2);
+  Recorder later(port.d.get(), "later", 0);
+  flusher.also = [&](win::UINT, win::UINT, win::LPARAM) { port.d->FlushInBuffer(); };
+  later.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    seenAfterFlush = port.d->InBuffUsed();
+    readyAfterFlush = port.d->CharReady();
+    char c;
+    blockAfterFlush = port.d->GetBlock(&c, 1);
+  };
+  port.d->RegisterEventHandler(flusher.Handler());
+  port.d->RegisterEventHandler(later.Handler());
+  port.pty.write("abcdef");
+  ASSERT_TRUE(PumpUntil([&] { return later.Count(TRG_AVAIL) == 1; }));
+  PumpFor(60ms);
+  EXPECT_EQ(flusher.Received(), "ab");
+  EXPECT_EQ(seenAfterFlush, 0u);
+  EXPECT_FALSE(readyAfterFlush);
+  EXPECT_EQ(blockAfterFlush, ecBufferIsEmpty);
+  EXPECT_EQ(port.d->InBuffUsed(), 0u) << "the notice consumed every waiting byte";
+}
+
+TEST(DispatcherDispatch, AHandlerWaitingInSynchronizeCanBeRemovedFromTheMainThread) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::atomic<bool> removed{false};
+  Recorder self(port.d.get(), "self");
+  self.also = [&](win::UINT, win::UINT, win::LPARAM) {
+    if (removed) return;
+    // Runs on the main thread while this handler waits for it.
+    port.d->Synchronize([&] {
+      port.d->DeregisterEventHandler(self.Handler());
+      removed = true;
+    });
+  };
+  port.d->RegisterEventHandler(self.Handler());
+  port.pty.write("s");
+  ASSERT_TRUE(PumpUntil([&] { return removed.load(); }));
+  port.pty.write("t");
+  PumpFor(100ms);
+  EXPECT_EQ(self.Received(), "s");
+}
