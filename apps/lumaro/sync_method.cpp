@@ -1,0 +1,11 @@
+#include "apps/lumaro/sync_method.h"
+
+#include "engine/dispatcher.h"
+#include "platform/win/thread.h"
+
+void SyncMethod(TApdBaseDispatcher* dispatcher, const std::function<void()>& method) {
+  if (dispatcher != nullptr)
+    dispatcher->Synchronize(method);
+  else
+    win::TThread::Synchronize(method);
+}

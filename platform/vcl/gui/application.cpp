@@ -1,0 +1,282 @@
+// The application object: Qt's loop with the platform's message queues drained in it (and in every
+// nested loop), the error boxes, the dialog keys.
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/core/application_hooks.h"
+#include "platform/vcl/gui/control_access_qt.h"
+#include "platform/vcl/gui/dialog_service_qt.h"
+#include "platform/vcl/gui/dialogs.h"
+#include "platform/vcl/gui/forms.h"
+#include "platform/win/messages.h"
+#include "platform/win/thread.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library drops a cache block it keeps to the end; it is not ours to free.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Drains the main thread's platform queue whenever work arrives (from any thread) and when the
+// next window timer is due. Posted Qt events reach every loop, nested ones included.
+class MessagePump : public QObject {
+ public:
+  MessagePump() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Drain(); });
+  }
+
+  // Any thread.
+  void Schedule() {
+    if (!scheduled_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+  }
+
+  void Drain() {
+    scheduled_.store(false);
+    win::MSG msg;
+    for (int served = 0;; ++served) {
+      if (served == kBatch) {
+        Schedule();   // let Qt's own events in between; the rest comes next time round
+        break;
+      }
+      win::BOOL got = win::FALSE;
+      detail::Guarded([&] { got = win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE); });
+      if (!got) break;
+      if (msg.message == win::WM_QUIT) {
+        if (Application != nullptr) Application->QuitReceived(static_cast<int>(msg.wParam));
+        break;
+      }
+      detail::Guarded([&] {
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+      });
+    }
+    const int next = win::MillisecondsUntilNextTimer();
+    if (next >= 0) timer_.start(next);
+    else timer_.stop();
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != kDrainEvent) return QObject::event(e);
+    Drain();
+    return true;
+  }
+
+ private:
+  static constexpr int kBatch = 500;
+  std::atomic<bool> scheduled_{false};
+  QTimer timer_;
+};
+
+// Enter and Escape on a form: unless the focused control takes the key, the form's Default or
+// Cancel button is pressed.
+class DialogKeyFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const int key = ke->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
+    if ((ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w == nullptr) return false;
+    TControl* control = detail::ControlOf(w);
+    if (control == nullptr) return false;
+    TForm* form = control->ParentForm();
+    if (form == nullptr || w->window() != detail::WidgetOf(form)) return false;   // popups keep their keys
+    const win::WORD vk = key == Qt::Key_Escape ? VK_ESCAPE : VK_RETURN;
+    if (auto* wc = dynamic_cast<TWinControl*>(control); wc != nullptr && wc->WantsKey(vk)) return false;
+    bool handled = false;
+    detail::Guarded([&] { handled = form->DialogKey(vk, control); });
+    return handled;
+  }
+};
+
+// The pump lives as long as the process: worker threads may still wake it while we shut down.
+MessagePump* g_pump = nullptr;
+
+std::string MessageOf(std::exception_ptr e, bool applicationError) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return applicationError ? ApplicationErrorText(ex) : ErrorBoxText(ex);
+  } catch (...) {
+    return applicationError ? ApplicationErrorText(rtl::Exception("Unknown exception")) : std::string("Unknown exception.");
+  }
+}
+
+// The offscreen platform (tests, screenshots) cannot raise or size windows; its notes about that
+// say nothing useful. Everything else goes to Qt's usual output.
+QtMessageHandler g_qtDefaultHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support")) ||
+      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    return;
+  if (g_qtDefaultHandler != nullptr) g_qtDefaultHandler(type, context, message);
+}
+
+void StyleApplication() {
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+  QPalette pal = QApplication::palette();
+  const QColor face = detail::ToQColor(clBtnFace);
+  pal.setColor(QPalette::Window, face);
+  pal.setColor(QPalette::Button, face);
+  pal.setColor(QPalette::Base, detail::ToQColor(clWindow));
+  pal.setColor(QPalette::AlternateBase, face);
+  pal.setColor(QPalette::Highlight, detail::ToQColor(clHighlight));
+  pal.setColor(QPalette::HighlightedText, detail::ToQColor(clHighlightText));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::ButtonText, Qt::black);
+  pal.setColor(QPalette::Text, Qt::black);
+  pal.setColor(QPalette::Light, detail::ToQColor(clBtnHighlight));
+  pal.setColor(QPalette::Midlight, detail::ToQColor(cl3DLight));
+  pal.setColor(QPalette::Mid, detail::ToQColor(clBtnShadow));
+  pal.setColor(QPalette::Dark, detail::ToQColor(clBtnShadow));
+  pal.setColor(QPalette::Shadow, detail::ToQColor(cl3DDkShadow));
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, detail::ToQColor(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, detail::ToQColor(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::Text, detail::ToQColor(clGrayText));
+  QApplication::setPalette(pal);
+  QApplication::setFont(detail::ToQFont(TFont()));
+}
+
+}  // namespace
+
+struct TApplication::Impl {
+  QEventLoop* mainLoop = nullptr;
+  DialogKeyFilter keys;
+};
+
+TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {
+  win::SetMainThread();
+  if (g_pump == nullptr) g_pump = new MessagePump();
+  MessagePump* pump = g_pump;
+  win::SetMainQueueWakeHook([pump] { pump->Schedule(); });
+  SetHandleExceptionHook([](std::exception_ptr e) {
+    if (Application != nullptr) Application->ShowException(e);
+  });
+  // A worker's exception is shown on the main thread; the worker goes on at once.
+  win::SetThreadExceptionHook([pump](std::exception_ptr e) {
+    QMetaObject::invokeMethod(pump, [e] {
+      if (Application != nullptr) Application->ShowApplicationError(e);
+    }, Qt::QueuedConnection);
+  });
+  qApp->installEventFilter(&impl_->keys);
+  qApp->setQuitOnLastWindowClosed(false);
+  pump->Schedule();
+}
+
+TApplication::~TApplication() {
+  qApp->removeEventFilter(&impl_->keys);
+  SetHandleExceptionHook(nullptr);
+  win::SetThreadExceptionHook(nullptr);
+  win::SetMainQueueWakeHook(nullptr);
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::FormCreated(TForm* form) {
+  if (mainForm_ == nullptr) mainForm_ = form;
+}
+
+void TApplication::Run() {
+  if (mainForm_ != nullptr) mainForm_->Show();
+  g_pump->Schedule();
+  QEventLoop loop;
+  impl_->mainLoop = &loop;
+  while (!terminated_) loop.exec();
+  impl_->mainLoop = nullptr;
+}
+
+void TApplication::Terminate() { win::PostQuitMessage(0); }
+
+void TApplication::QuitReceived(int exitCode) {
+  terminated_ = true;
+  exitCode_ = exitCode;
+  detail::EndAllModals();
+  if (impl_->mainLoop != nullptr) impl_->mainLoop->exit(exitCode);
+}
+
+void TApplication::ProcessMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  g_pump->Drain();
+}
+
+std::string TApplication::Title() const { return hasTitle_ ? title_ : ApplicationTitle(); }
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  hasTitle_ = true;
+}
+
+void TApplication::ShowException(std::exception_ptr e) {
+  MessageBox(MessageOf(e, false), Title(), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::ShowApplicationError(std::exception_ptr e) {
+  const std::string text = MessageOf(e, true);
+  std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+  MessageBox(text, "Application Error", MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return detail::RunMessageBox(text, caption, flags);
+}
+
+TApplication& InitApplication(int argc, char** argv) {
+  if (QApplication::instance() == nullptr) {
+    g_qtDefaultHandler = qInstallMessageHandler(FilterQtMessages);
+    // Qt keeps the argument vector for the life of the application.
+    static int qtArgc = 1;
+    static std::vector<char*> qtArgv;
+    static std::string programName = argc > 0 && argv != nullptr ? argv[0] : "program";
+    qtArgv = {programName.data(), nullptr};
+    new QApplication(qtArgc, qtArgv.data());
+    StyleApplication();
+  }
+  if (argc > 0 && argv != nullptr && argv[0] != nullptr) SetApplicationTitleFromPath(argv[0]);
+  if (Application == nullptr) Application = new TApplication();
+  return *Application;
+}
+
+int RunProgram(int argc, char** argv, const std::function<void()>& body) {
+  InitApplication(argc, argv);
+  int code = 0;
+  try {
+    body();
+    code = Application->ExitCode();
+  } catch (...) {
+    Application->ShowApplicationError(std::current_exception());
+    code = 1;
+  }
+  try {
+    // The forms go while the application can still show what fails.
+    while (Application->ComponentCount() > 0) delete Application->Components(Application->ComponentCount() - 1);
+  } catch (...) {
+    Application->ShowApplicationError(std::current_exception());
+    code = 1;
+  }
+  return code;
+}
+
+}  // namespace vcl

@@ -1,0 +1,710 @@
+#include "platform/vcl/gui/controls.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/core/application_hooks.h"
+#include "platform/vcl/gui/control_access_qt.h"
+#include "platform/vcl/gui/forms.h"
+
+namespace vcl {
+
+namespace detail {
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  if (b == Qt::RightButton) return mbRight;
+  if (b == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
+// Passes a widget's mouse and focus events to its control.
+class EventBridge : public QObject {
+ public:
+  EventBridge(TControl& control, QObject* parent) : QObject(parent), control_(control) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = LocalPos(watched, me);
+        Guarded([&] { ControlAccess::MouseDown(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = LocalPos(watched, me);
+        const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < control_.Width() && p.y() < control_.Height();
+        Guarded([&] {
+          ControlAccess::MouseUp(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+        });
+        if (me->button() == Qt::LeftButton && inside && ControlAccess::ClicksFromMouse(control_))
+          Guarded([&] { control_.Click(); });
+        break;
+      }
+      case QEvent::MouseButtonDblClick:
+        Guarded([&] { ControlAccess::DblClick(control_); });
+        break;
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = LocalPos(watched, me);
+        Guarded([&] { ControlAccess::MouseMove(control_, ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        break;
+      }
+      case QEvent::FocusIn:
+        if (auto* wc = dynamic_cast<TWinControl*>(&control_)) Guarded([&] { ControlAccess::DoEnter(*wc); });
+        break;
+      case QEvent::FocusOut:
+        if (auto* wc = dynamic_cast<TWinControl*>(&control_)) Guarded([&] { ControlAccess::DoExit(*wc); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QPoint LocalPos(QObject* watched, QMouseEvent* me) const {
+    QWidget* own = WidgetOf(&control_);
+    auto* from = qobject_cast<QWidget*>(watched);
+    QPoint p = me->position().toPoint();
+    if (from != nullptr && own != nullptr && from != own) p = from->mapTo(own, p);
+    return p;
+  }
+  TControl& control_;
+};
+
+}  // namespace
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+win::WORD VirtualKeyOf(const QKeyEvent& e) {
+  const int k = e.key();
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<win::WORD>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+    if (e.modifiers() & Qt::KeypadModifier) return static_cast<win::WORD>(VK_NUMPAD0 + (k - Qt::Key_0));
+    return static_cast<win::WORD>('0' + (k - Qt::Key_0));
+  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<win::WORD>(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Asterisk: return (e.modifiers() & Qt::KeypadModifier) ? VK_MULTIPLY : 0;
+    case Qt::Key_Plus: return (e.modifiers() & Qt::KeypadModifier) ? VK_ADD : 0;
+    case Qt::Key_Minus: return (e.modifiers() & Qt::KeypadModifier) ? VK_SUBTRACT : 0;
+    case Qt::Key_Slash: return (e.modifiers() & Qt::KeypadModifier) ? VK_DIVIDE : 0;
+    default: return 0;
+  }
+}
+
+void ControlAccess::UserResized(TControl& c, int w, int h) {
+  if (w == c.width_ && h == c.height_) return;
+  c.width_ = w;
+  c.height_ = h;
+  c.BoundsChanged();
+}
+
+// ---- CanvasHost / CanvasWidget -----------------------------------------------------------------
+
+CanvasHost::CanvasHost(TControl& control, std::function<void()> paint, bool transparent)
+    : control_(control), paint_(std::move(paint)), transparent_(transparent), surface_(std::make_shared<Surface>()),
+      canvas_(std::make_unique<TCanvas>(surface_)) {
+  surface_->changed = [this] {
+    if (QWidget* w = WidgetOf(&control_)) w->update();
+  };
+}
+
+void CanvasHost::Resized() {
+  const int w = std::max(0, control_.Width()), h = std::max(0, control_.Height());
+  if (surface_->image.width() != w || surface_->image.height() != h) {
+    QImage next(std::max(1, w), std::max(1, h), transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const TColor background = control_.Parent() != nullptr ? control_.Parent()->Color() : control_.Color();
+    if (transparent_) next.fill(Qt::transparent);
+    else next.fill(ToQColor(background));
+    surface_->image = next;
+  }
+  Invalidate();
+}
+
+void CanvasHost::PaintNow() {
+  if (surface_->image.width() != std::max(1, control_.Width()) ||
+      surface_->image.height() != std::max(1, control_.Height()))
+    Resized();
+  dirty_ = false;
+  paint_();
+  surface_->Changed();
+}
+
+void CanvasHost::Repaint() {
+  if (!control_.Showing()) {
+    dirty_ = true;
+    return;
+  }
+  PaintNow();
+}
+
+void CanvasHost::Invalidate() {
+  dirty_ = true;
+  if (QWidget* w = WidgetOf(&control_)) w->update();
+}
+
+void CanvasHost::PaintIfDirty() {
+  if (dirty_ && control_.Showing()) PaintNow();
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  // A paint raising inside a paint event must not open the error box there (no nested loop while
+  // painting): report it once the event is done.
+  try {
+    host_.PaintIfDirty();
+  } catch (...) {
+    std::exception_ptr e = std::current_exception();
+    QTimer::singleShot(0, [e] { Guarded([e] { std::rethrow_exception(e); }); });
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, host_.Image().image);
+}
+
+bool CanvasWidget::event(QEvent* event) {
+  // A custom control that takes every key gets Tab too, instead of the focus moving on.
+  if (event->type() == QEvent::KeyPress) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
+      auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
+      if (cc != nullptr && cc->WantsKey(VK_TAB)) {
+        keyPressEvent(ke);
+        return true;
+      }
+    }
+  }
+  return QWidget::event(event);
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+  auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
+  if (cc == nullptr) return QWidget::keyPressEvent(event);
+  win::WORD key = VirtualKeyOf(*event);
+  const TShiftState shift = ShiftOf(event->modifiers());
+  Guarded([&] {
+    if (key != 0) ControlAccess::KeyDown(*cc, key, shift);
+    if (key == 0 && VirtualKeyOf(*event) != 0) return;   // the key-down handler swallowed it
+    const std::string bytes = rtl::Utf8ToAnsi(event->text().toStdString());
+    if (bytes.size() == 1) {
+      char ch = bytes[0];
+      ControlAccess::KeyPress(*cc, ch);
+    }
+  });
+}
+
+void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
+  auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
+  if (cc == nullptr) return QWidget::keyReleaseEvent(event);
+  win::WORD key = VirtualKeyOf(*event);
+  if (key == 0) return;
+  Guarded([&] { ControlAccess::KeyUp(*cc, key, ShiftOf(event->modifiers())); });
+}
+
+}  // namespace detail
+
+using detail::WidgetOf;
+
+// ---- TControl ----------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner), native_(std::make_unique<detail::Native>()) {
+  font_.OnChange = [this] { FontPropertyChanged(); };
+}
+
+TControl::~TControl() {
+  if (parent_ != nullptr) parent_->RemoveControl(this);
+  parent_ = nullptr;
+  if (QWidget* w = WidgetOf(this)) {
+    QObject::disconnect(w, nullptr, nullptr, nullptr);
+    w->hide();
+    delete w;
+  }
+}
+
+void TControl::WidgetCreated() {
+  QWidget* w = WidgetOf(this);
+  detail::SetControlOf(w, this);
+  w->installEventFilter(new detail::EventBridge(*this, w));
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  FontChanged();
+  ColorChanged();
+  TextChanged();
+  EnabledChanged();
+  SetCursor(cursor_);
+  ApplyGeometry();
+  w->setVisible(false);
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->parent_ != nullptr) c = c->parent_;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent == this) throw rtl::Exception("A control cannot be its own parent");
+  if (parent_ != nullptr) parent_->RemoveControl(this);
+  parent_ = parent;
+  if (parent_ != nullptr) {
+    parent_->InsertControl(this);
+    if (parentFont_) TakeParentFont();
+    if (parentColor_) TakeParentColor();
+    if (align_ != alNone) parent_->AlignControls();
+  }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  BoundsChanged();
+}
+
+void TControl::SetClientWidth(int w) { SetWidth(w + (width_ - ClientWidth())); }
+void TControl::SetClientHeight(int h) { SetHeight(h + (height_ - ClientHeight())); }
+
+void TControl::ApplyGeometry() {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return;
+  w->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+}
+
+void TControl::BoundsChanged() {
+  ApplyGeometry();
+  if (parent_ != nullptr && align_ != alNone) parent_->AlignControls();
+}
+
+void TControl::SetAlign(TAlign align) {
+  if (align == align_) return;
+  align_ = align;
+  if (parent_ != nullptr) parent_->AlignControls();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  VisibleChanged();
+  if (parent_ != nullptr && align_ != alNone) parent_->AlignControls();
+}
+
+void TControl::VisibleChanged() {
+  if (QWidget* w = WidgetOf(this); w != nullptr && parent_ != nullptr) w->setVisible(visible_);
+}
+
+bool TControl::Showing() const {
+  QWidget* w = WidgetOf(this);
+  return w != nullptr && visible_ && w->isVisible();
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  EnabledChanged();
+}
+
+void TControl::EnabledChanged() {
+  if (QWidget* w = WidgetOf(this)) w->setEnabled(enabled_);
+}
+
+void TControl::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  TextChanged();
+}
+
+void TControl::TextChanged() {}
+
+void TControl::SetColor(TColor color) {
+  parentColor_ = false;
+  if (color == color_) return;
+  color_ = color;
+  ColorChanged();
+}
+
+void TControl::SetParentColor(bool value) {
+  parentColor_ = value;
+  if (value) TakeParentColor();
+}
+
+void TControl::TakeParentColor() {
+  if (parent_ == nullptr || parent_->Color() == color_) return;
+  color_ = parent_->Color();
+  ColorChanged();
+}
+
+void TControl::ColorChanged() {}
+
+void TControl::FontPropertyChanged() {
+  if (!applyingParentFont_) parentFont_ = false;
+  FontChanged();
+}
+
+void TControl::SetParentFont(bool value) {
+  parentFont_ = value;
+  if (value) TakeParentFont();
+}
+
+void TControl::TakeParentFont() {
+  if (parent_ == nullptr) return;
+  applyingParentFont_ = true;
+  font_.Assign(parent_->Font());
+  applyingParentFont_ = false;
+}
+
+void TControl::FontChanged() {
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return;
+  w->setFont(detail::ToQFont(font_));
+  QPalette pal = w->palette();
+  const QColor text = detail::ToQColor(font_.Color());
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(g, QPalette::WindowText, text);
+    pal.setColor(g, QPalette::ButtonText, text);
+    pal.setColor(g, QPalette::Text, text);
+  }
+  w->setPalette(pal);
+}
+
+void TControl::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  QWidget* w = WidgetOf(this);
+  if (w == nullptr) return;
+  switch (cursor) {
+    case crHandPoint: w->setCursor(Qt::PointingHandCursor); break;
+    case crIBeam: w->setCursor(Qt::IBeamCursor); break;
+    case crCross: w->setCursor(Qt::CrossCursor); break;
+    case crHourGlass: w->setCursor(Qt::WaitCursor); break;
+    case crNone: w->setCursor(Qt::BlankCursor); break;
+    case crArrow: w->setCursor(Qt::ArrowCursor); break;
+    default: w->unsetCursor(); break;
+  }
+}
+
+void TControl::SetHint(const std::string& hint) {
+  hint_ = hint;
+  if (QWidget* w = WidgetOf(this)) w->setToolTip(showHint_ ? detail::ToQString(hint_) : QString());
+}
+
+void TControl::SetShowHint(bool value) {
+  showHint_ = value;
+  SetHint(hint_);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::Invalidate() {
+  if (QWidget* w = WidgetOf(this)) w->update();
+}
+
+void TControl::Repaint() {
+  if (QWidget* w = WidgetOf(this); w != nullptr && Showing()) w->repaint();
+}
+
+void TControl::BringToFront() {
+  if (QWidget* w = WidgetOf(this)) w->raise();
+}
+
+void TControl::SendToBack() {
+  if (QWidget* w = WidgetOf(this)) w->lower();
+}
+
+// ---- TWinControl -------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  // Children outlive their parent only when owned elsewhere; they are detached, not freed.
+  while (!controls_.empty()) {
+    TControl* child = controls_.back();
+    RemoveControl(child);
+    child->parent_ = nullptr;
+  }
+}
+
+void TWinControl::InsertControl(TControl* control) {
+  controls_.push_back(control);
+  if (auto* wc = dynamic_cast<TWinControl*>(control)) tabList_.push_back(wc);
+  ChildInserted(control);
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  auto it = std::find(controls_.begin(), controls_.end(), control);
+  if (it == controls_.end()) return;
+  controls_.erase(it);
+  auto t = std::find(tabList_.begin(), tabList_.end(), control);
+  if (t != tabList_.end()) tabList_.erase(t);
+  ChildRemoved(control);
+  if (control->Align() != alNone) AlignControls();
+}
+
+void TWinControl::ChildInserted(TControl* child) {
+  QWidget* w = WidgetOf(child);
+  QWidget* client = Native()->client ? Native()->client.data() : WidgetOf(this);
+  if (w == nullptr || client == nullptr) return;
+  w->setParent(client);
+  if (!child->IsWindowed()) {
+    // Graphic controls lie beneath the windowed controls of the same parent.
+    for (TControl* sibling : controls_) {
+      if (sibling != child && sibling->IsWindowed() && WidgetOf(sibling) != nullptr) {
+        w->stackUnder(WidgetOf(sibling));
+        break;
+      }
+    }
+  } else {
+    w->raise();
+  }
+  child->ApplyGeometry();
+  w->setVisible(child->Visible());
+}
+
+void TWinControl::ChildRemoved(TControl* child) {
+  if (QWidget* w = WidgetOf(child)) {
+    w->hide();
+    w->setParent(nullptr);
+  }
+}
+
+int TWinControl::TabOrder() const {
+  if (Parent() == nullptr) return -1;
+  const auto& list = Parent()->tabList_;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+  if (Parent() == nullptr) return;
+  auto& list = Parent()->tabList_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  order = std::clamp(order, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + order, this);
+  if (TForm* f = ParentForm()) f->TabOrderChanged();
+}
+
+void TWinControl::SetTabStop(bool value) {
+  tabStop_ = value;
+  if (QWidget* w = WidgetOf(this)) {
+    if (w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+bool TWinControl::Focused() const {
+  QWidget* w = WidgetOf(this);
+  return w != nullptr && w->hasFocus();
+}
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c != nullptr; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  QWidget* w = WidgetOf(this);
+  return w != nullptr && w->focusPolicy() != Qt::NoFocus;
+}
+
+void TWinControl::SetFocus() {
+  if (QWidget* w = WidgetOf(this)) {
+    if (QWidget* win = w->window(); win != nullptr && win->isVisible()) win->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+TBrush& TWinControl::Brush() {
+  brush_.Color = Color();
+  return brush_;
+}
+
+void TWinControl::ColorChanged() {
+  if (QWidget* w = WidgetOf(this)) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, detail::ToQColor(Color()));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+  }
+  for (TControl* c : controls_)
+    if (c->ParentColor()) c->TakeParentColor();
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  for (TControl* c : controls_)
+    if (c->ParentFont()) c->TakeParentFont();
+}
+
+void TWinControl::BoundsChanged() {
+  TControl::BoundsChanged();
+  AlignControls();
+}
+
+void TWinControl::AlignControls() {
+  if (aligning_) return;
+  aligning_ = true;
+  TRect r = AlignRect();
+  auto place = [&](TAlign which) {
+    for (TControl* c : controls_) {
+      if (c->Align() != which || !c->Visible()) continue;
+      switch (which) {
+        case alTop:
+          c->SetBounds(r.Left, r.Top, r.Width(), c->Height());
+          r.Top += c->Height();
+          break;
+        case alBottom:
+          c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
+          r.Bottom -= c->Height();
+          break;
+        case alLeft:
+          c->SetBounds(r.Left, r.Top, c->Width(), r.Height());
+          r.Left += c->Width();
+          break;
+        case alRight:
+          c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height());
+          r.Right -= c->Width();
+          break;
+        case alClient:
+          c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+          break;
+        case alNone:
+          break;
+      }
+    }
+  };
+  try {
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) place(a);
+  } catch (...) {
+    aligning_ = false;
+    throw;
+  }
+  aligning_ = false;
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+// ---- TGraphicControl ---------------------------------------------------------------------------
+
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), host_(std::make_unique<detail::CanvasHost>(*this, [this] { Paint(); }, true)) {
+  clicksFromMouse_ = true;
+  SetParentColor(true);
+  Native()->widget = new detail::CanvasWidget(*host_);
+  WidgetCreated();
+}
+
+TGraphicControl::~TGraphicControl() {
+  // The widget refers to the host; it goes first.
+  if (QWidget* w = WidgetOf(this)) {
+    delete w;
+  }
+}
+
+TCanvas& TGraphicControl::Canvas() { return host_->Canvas(); }
+void TGraphicControl::Repaint() { host_->Repaint(); }
+void TGraphicControl::Invalidate() { host_->Invalidate(); }
+
+void TGraphicControl::BoundsChanged() {
+  TControl::BoundsChanged();
+  host_->Resized();
+}
+
+// ---- TCustomControl ----------------------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), host_(std::make_unique<detail::CanvasHost>(*this, [this] { Paint(); }, false)) {
+  auto* w = new detail::CanvasWidget(*host_);
+  w->setFocusPolicy(Qt::StrongFocus);
+  w->setAttribute(Qt::WA_InputMethodEnabled, true);
+  Native()->widget = w;
+  SetTabStop(true);
+  WidgetCreated();
+}
+
+TCustomControl::~TCustomControl() {
+  if (QWidget* w = WidgetOf(this)) {
+    delete w;
+  }
+}
+
+TCanvas& TCustomControl::Canvas() { return host_->Canvas(); }
+void TCustomControl::Repaint() { host_->Repaint(); }
+void TCustomControl::Invalidate() { host_->Invalidate(); }
+
+void TCustomControl::BoundsChanged() {
+  TWinControl::BoundsChanged();
+  host_->Resized();
+}
+
+void TCustomControl::KeyDown(win::WORD& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TCustomControl::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+void TCustomControl::KeyUp(win::WORD& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+}  // namespace vcl

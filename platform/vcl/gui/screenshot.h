@@ -1,0 +1,14 @@
+// Pictures of windows, for tests and documentation.
+#pragma once
+
+#include <string>
+
+namespace vcl {
+
+class TControl;
+
+// Writes what the control shows to a PNG file; a form gets a window frame with its caption.
+// The control need not be on the screen (it is drawn as it would be shown).
+bool SaveScreenshot(TControl& control, const std::string& path);
+
+}  // namespace vcl

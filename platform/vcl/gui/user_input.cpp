@@ -1,0 +1,152 @@
+#include "platform/vcl/gui/user_input.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cctype>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/gui/control_access_qt.h"
+#include "platform/vcl/gui/forms.h"
+
+namespace vcl::input {
+
+namespace {
+
+QWidget* Target(TControl& control) {
+  QWidget* w = detail::WidgetOf(&control);
+  if (w == nullptr) throw rtl::Exception("The control has no window");
+  return w;
+}
+
+Qt::KeyboardModifiers Modifiers(unsigned shift) {
+  Qt::KeyboardModifiers m;
+  if (shift & ssShift) m |= Qt::ShiftModifier;
+  if (shift & ssCtrl) m |= Qt::ControlModifier;
+  if (shift & ssAlt) m |= Qt::AltModifier;
+  return m;
+}
+
+int QtKeyOf(win::WORD vk) {
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+  if (vk >= VK_F1 && vk < VK_F1 + 24) return Qt::Key_F1 + (vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return Qt::Key_unknown;
+  }
+}
+
+QString TextOf(win::WORD vk, unsigned shift) {
+  if (shift & (ssCtrl | ssAlt)) return QString();
+  if (vk >= 'A' && vk <= 'Z') return QString(QChar((shift & ssShift) ? vk : std::tolower(vk)));
+  if (vk >= '0' && vk <= '9') return QString(QChar(vk));
+  switch (vk) {
+    case VK_BACK: return QStringLiteral("\b");
+    case VK_TAB: return QStringLiteral("\t");
+    case VK_RETURN: return QStringLiteral("\r");
+    case VK_ESCAPE: return QStringLiteral("\x1b");
+    case VK_SPACE: return QStringLiteral(" ");
+    default: return QString();
+  }
+}
+
+void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+}  // namespace
+
+void ClickAt(TControl& control, int x, int y) {
+  QWidget* w = Target(control);
+  QPoint local(x, y);
+  QWidget* target = w->childAt(local);
+  if (target == nullptr) target = w;
+  const QPoint at = target->mapFrom(w, local);
+  const QPoint global = target->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+void Click(TControl& control) {
+  QWidget* w = Target(control);
+  if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
+    ClickAt(control, 6, w->height() / 2);   // on the box itself
+    return;
+  }
+  ClickAt(control, w->width() / 2, w->height() / 2);
+}
+
+void PressKey(TControl& control, win::WORD key, unsigned shift) {
+  QWidget* w = Target(control);
+  w->setFocus(Qt::OtherFocusReason);
+  SendKey(w, QtKeyOf(key), Modifiers(shift), TextOf(key, shift));
+}
+
+void TypeText(TControl& control, const std::string& text) {
+  QWidget* w = Target(control);
+  w->setFocus(Qt::OtherFocusReason);
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    int key = 0;
+    if (std::isalpha(u)) key = Qt::Key_A + (std::toupper(u) - 'A');
+    else if (std::isdigit(u)) key = Qt::Key_0 + (u - '0');
+    else if (u == ' ') key = Qt::Key_Space;
+    SendKey(w, key, Qt::NoModifier, detail::ToQString(std::string_view(&c, 1)));
+  }
+}
+
+void PickItem(TComboBox& combo, int index) {
+  auto* w = static_cast<QComboBox*>(Target(combo));
+  w->showPopup();
+  QAbstractItemView* view = w->view();
+  view->setCurrentIndex(w->model()->index(index, w->modelColumn(), w->rootModelIndex()));
+  SendKey(view, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  if (view->isVisible()) w->hidePopup();
+}
+
+void ProcessMessages() {
+  if (Application != nullptr) Application->ProcessMessages();
+  else QApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() >= timeoutMs) return done();
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+}  // namespace vcl::input

@@ -1,0 +1,34 @@
+// A user's actions on controls, delivered as the window system delivers them (mouse and key
+// events to the real widgets), and waiting for the program to catch up. For tests and tools that
+// drive a form.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win/types.h"
+
+namespace vcl {
+
+class TControl;
+class TComboBox;
+
+namespace input {
+
+// A left click (press and release) at the control's centre; on check and radio boxes, on the box.
+void Click(TControl& control);
+void ClickAt(TControl& control, int x, int y);
+// A key pressed and released in the control (virtual key code, optional shift state).
+void PressKey(TControl& control, win::WORD key, unsigned shift = 0);
+// Types the bytes (code page) one key after another into the control.
+void TypeText(TControl& control, const std::string& text);
+// Picks an item from a combo box's list as a user does (the list is opened and closed).
+void PickItem(TComboBox& combo, int index);
+
+// Serves what is waiting: Qt's events and the platform's queues.
+void ProcessMessages();
+// Serves events until `done` returns true or the time is up; returns done().
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+}  // namespace input
+}  // namespace vcl
