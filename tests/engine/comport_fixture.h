@@ -25,6 +25,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pump.h"
 
 namespace comporttest {
 
@@ -35,25 +36,8 @@ struct MainThread {
   MainThread() { win::SetMainThread(); }
 };
 
-// Hands on the main thread's messages until `done` holds or the time is up; the result of `done`.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    win::MSG msg;
-    if (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    } else if (!done()) {
-      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
-}
-
-inline void PumpFor(std::chrono::milliseconds time) {
-  PumpUntil([] { return false; }, time);
-}
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // True when another program could take the device now (the port holds an exclusive lock on it).
 inline bool DeviceIsFree(const std::string& path) {

@@ -20,28 +20,14 @@
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pump.h"
 
 namespace packettest {
 
 using namespace std::chrono_literals;
 
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5);
-  }
-}
-
-inline void PumpFor(std::chrono::milliseconds time) {
-  PumpUntil([] { return false; }, time);
-}
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // What a packet's events saw.
 struct Recorder {
