@@ -1,9 +1,14 @@
 // Receive path of the dispatcher on a pty: bytes per second from the far end (the master) into the
 // receive ring and through one event handler reading with GetBlock, beside a plain reader of the
-// same kind of pty in the same run; and the latency from a master write to the handler.
+// same kind of pty in the same run; the latency from a master write to the handler; and the CPU
+// an open idle port costs.
+// BM_ReceiveRatio alternates the two readers in rounds, so that other load on the machine hits both
+// alike, and reports the median of the per-round ratios; that is the figure to quote. Both readers
+// check every byte against what was sent.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +26,7 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBytesPerRun = 4 * 1024 * 1024;
 double gPlainBytesPerSecond = 0;
 
@@ -36,53 +43,83 @@ void WriteAll(int fd, const std::vector<char>& data) {
   }
 }
 
-std::vector<char> Payload() {
-  std::vector<char> data(kBytesPerRun);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31);
+const std::vector<char>& Payload() {
+  static const std::vector<char> data = [] {
+    std::vector<char> d(kBytesPerRun);
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<char>(i * 31 + i / 4093);
+    return d;
+  }();
   return data;
 }
 
-// A plain reader: the slave in raw mode, poll and read.
-void BM_PlainPtyRead(benchmark::State& state) {
-  const std::vector<char> data = Payload();
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A plain reader: the slave in raw mode, poll and read. Seconds to receive the payload, or a
+// negative value when a byte came out wrong.
+double PlainReceive(const std::vector<char>& data) {
+  testsupport::PtyPair pty;
+  int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
   std::vector<char> buf(8192);
+  bool intact = true;
+  auto start = Clock::now();
+  std::thread far(WriteAll, pty.masterFd(), std::cref(data));
+  std::size_t got = 0;
+  while (got < data.size()) {
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 100);
+    ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), data.size() - got));
+    if (n > 0) {
+      intact = intact && std::memcmp(buf.data(), data.data() + got, static_cast<std::size_t>(n)) == 0;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  far.join();
+  double seconds = SecondsSince(start);
+  ::close(fd);
+  return intact ? seconds : -1;
+}
+
+void BM_PlainPtyRead(benchmark::State& state) {
+  const std::vector<char>& data = Payload();
   double total = 0;
   for (auto _ : state) {
-    testsupport::PtyPair pty;
-    int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    auto start = std::chrono::steady_clock::now();
-    std::thread far(WriteAll, pty.masterFd(), std::cref(data));
-    std::size_t got = 0;
-    while (got < data.size()) {
-      pollfd p{fd, POLLIN, 0};
-      ::poll(&p, 1, 100);
-      ssize_t n = ::read(fd, buf.data(), buf.size());
-      if (n > 0) got += static_cast<std::size_t>(n);
+    double seconds = PlainReceive(data);
+    if (seconds < 0) {
+      state.SkipWithError("bytes corrupted");
+      return;
     }
-    far.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     total += seconds;
     state.SetIterationTime(seconds);
-    ::close(fd);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
   if (total > 0) gPlainBytesPerSecond = static_cast<double>(state.iterations() * data.size()) / total;
 }
 
+// Counts (and, given the payload, checks) what the handler reads.
 struct CountingHandler {
   TApdBaseDispatcher* d = nullptr;
+  const std::vector<char>* expected = nullptr;
   std::vector<char> buf = std::vector<char>(DispatchBufferSize);
   std::atomic<std::size_t> got{0};
+  std::atomic<std::size_t> target{0};
+  std::atomic<bool> intact{true};
   std::mutex m;
   std::condition_variable cv;
   void OnTrigger(win::UINT msg, win::UINT count, win::LPARAM) {
     if (msg != TRG_AVAIL) return;
     std::int32_t n = d->GetBlock(buf.data(), static_cast<std::int32_t>(count));
     if (n <= 0) return;
+    std::size_t before = got.load();
+    if (expected != nullptr &&
+        (before + static_cast<std::size_t>(n) > expected->size() ||
+         std::memcmp(buf.data(), expected->data() + before, static_cast<std::size_t>(n)) != 0))
+      intact = false;
     // Wake the waiting benchmark only when its target is reached, as a plain reader wakes nobody.
     if (got.fetch_add(static_cast<std::size_t>(n)) + static_cast<std::size_t>(n) >= target.load()) {
       std::lock_guard<std::mutex> lock(m);
@@ -94,7 +131,6 @@ struct CountingHandler {
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return got >= total; });
   }
-  std::atomic<std::size_t> target{0};
 };
 
 // A dispatcher open on the pty's slave with the handler registered for every arrival.
@@ -116,27 +152,56 @@ struct ReceivingPort {
   }
 };
 
+// Seconds for the payload to reach the handler of a freshly opened port; negative on a failure.
+double DispatcherReceive(const std::vector<char>& data) {
+  ReceivingPort port;
+  if (!port.Open()) return -1;
+  port.h.expected = &data;
+  port.h.target = data.size();
+  auto start = Clock::now();
+  std::thread far(WriteAll, port.pty.masterFd(), std::cref(data));
+  port.h.WaitFor(data.size());
+  far.join();
+  double seconds = SecondsSince(start);
+  return port.h.intact.load() && port.h.got.load() == data.size() ? seconds : -2;
+}
+
 void BM_DispatcherReceive(benchmark::State& state) {
-  const std::vector<char> data = Payload();
+  const std::vector<char>& data = Payload();
   double total = 0;
   for (auto _ : state) {
-    ReceivingPort port;
-    if (!port.Open()) {
-      state.SkipWithError("open failed");
+    double seconds = DispatcherReceive(data);
+    if (seconds < 0) {
+      state.SkipWithError(seconds == -1 ? "open failed" : "bytes lost or corrupted");
       return;
     }
-    port.h.target = data.size();
-    auto start = std::chrono::steady_clock::now();
-    std::thread far(WriteAll, port.pty.masterFd(), std::cref(data));
-    port.h.WaitFor(data.size());
-    far.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     total += seconds;
     state.SetIterationTime(seconds);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
   if (gPlainBytesPerSecond > 0 && total > 0)
     state.counters["ratio_to_plain"] = (static_cast<double>(state.iterations() * data.size()) / total) / gPlainBytesPerSecond;
+}
+
+// Rounds of one plain and one dispatcher receive in turn; the counter is the median of
+// (plain time / dispatcher time): 0.8 means the receive path reaches 80% of plain speed.
+void BM_ReceiveRatio(benchmark::State& state) {
+  const std::vector<char>& data = Payload();
+  for (auto _ : state) {
+    std::vector<double> ratios;
+    for (int round = 0; round < 15; ++round) {
+      double plain = PlainReceive(data);
+      double dispatcher = DispatcherReceive(data);
+      if (plain < 0 || dispatcher < 0) {
+        state.SkipWithError("bytes lost or corrupted");
+        return;
+      }
+      ratios.push_back(plain / dispatcher);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["dispatcher_speed_over_plain"] = ratios[ratios.size() / 2];
+    state.counters["worst_round"] = ratios.front();
+  }
 }
 
 // Latency from a one-byte master write to the handler's call, median and 99th percentile.
@@ -150,13 +215,13 @@ void BM_DispatcherLatency(benchmark::State& state) {
   std::size_t expected = 0;
   const char byte = 'L';
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    auto start = Clock::now();
     if (::write(port.pty.masterFd(), &byte, 1) != 1) {
       state.SkipWithError("write failed");
       break;
     }
     port.h.WaitFor(++expected);
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     samples.push_back(us);
     state.SetIterationTime(us / 1e6);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));   // an idle line between bytes
@@ -168,10 +233,40 @@ void BM_DispatcherLatency(benchmark::State& state) {
   }
 }
 
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An open port with its three worker threads and a handler, and nothing arriving: the process's
+// CPU time over the idle interval (the main thread only sleeps) is the figure.
+void BM_IdlePortCpu(benchmark::State& state) {
+  ReceivingPort port;
+  if (!port.Open()) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  win::Sleep(100);   // let the threads settle into their waits
+  for (auto _ : state) {
+    double cpuBefore = ProcessCpuSeconds();
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    double wall = SecondsSince(start);
+    double cpu = ProcessCpuSeconds() - cpuBefore;
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_us_per_cycle"] = cpu * 1e6 / (wall / 0.05);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainPtyRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DispatcherReceive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReceiveRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatcherLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_IdlePortCpu)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

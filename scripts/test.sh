@@ -4,11 +4,12 @@
 #   SANITIZE    '' | address | thread
 #   TESTS       ctest -R regex to run a subset (default: all)
 #   SKIP_SETUP  1 to skip the package check
+#   CMAKE_ARGS  more configure options (e.g. -DWITH_GUI=OFF -DWITH_BENCH=OFF)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
 build="${BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DSANITIZE="${SANITIZE:-}" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+cmake -S . -B "$build" -G Ninja -DSANITIZE="${SANITIZE:-}" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 args=(--test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600)
