@@ -16,6 +16,7 @@ class TApdCustomComPort;
 class TComSelectForm : public vcl::TForm {
  public:
   explicit TComSelectForm(vcl::TComponent* owner);
+  ~TComSelectForm() override { DestroyContents(); }
 
   // Fills the list with the ports that exist and selects the first.
   void FormCreate(vcl::TObject* sender);

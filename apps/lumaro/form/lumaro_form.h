@@ -17,6 +17,7 @@ class TApdStatusLight;
 class TForm1 : public vcl::TForm {
  public:
   explicit TForm1(vcl::TComponent* owner);
+  ~TForm1() override { DestroyContents(); }
 
   // The components, by their stored names.
   TApdStatusLight* com_Light = nullptr;

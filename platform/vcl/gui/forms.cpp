@@ -73,6 +73,13 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
+  DestroyContents();
+  if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+}
+
+void TForm::DestroyContents() {
+  if (contentsDestroyed_) return;
+  contentsDestroyed_ = true;
   try {
     if (OnDestroy) OnDestroy(this);
   } catch (...) {
@@ -87,7 +94,6 @@ TForm::~TForm() {
   } catch (...) {
     detail::Guarded([e = std::current_exception()] { std::rethrow_exception(e); });
   }
-  if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
 }
 
 void TForm::DestroyWindowTree() {

@@ -44,6 +44,10 @@ class TForm : public TWinControl {
   explicit TForm(TComponent* owner);
   // The window tree first, then the controls, then the other components, newest first.
   ~TForm() override;
+  // Does the destructor's work while the derived form is still whole. A form class whose handlers
+  // may run while its components go (a port closing calls its events) calls it in its own
+  // destructor: in C++ the derived part is gone by the time ~TForm runs. Runs once.
+  void DestroyContents();
 
   int ClientWidth() const override;
   int ClientHeight() const override;
@@ -116,6 +120,7 @@ class TForm : public TWinControl {
   TWindowState windowState_ = wsNormal;
   TWinControl* activeControl_ = nullptr;
   bool modal_ = false;
+  bool contentsDestroyed_ = false;
   bool placed_ = false;
   bool tabOrderDirty_ = true;
   TModalResult modalResult_ = mrNone;
