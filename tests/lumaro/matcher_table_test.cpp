@@ -21,6 +21,9 @@ struct MatchCase {
 
 const std::string EOT = "\x04";
 
+// CTest names the cases by their name alone (not a dump of the whole case).
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<MatchCase> Cases() {
   return {
       {"ReplyCaseIgnoredBytesBeforeDropped", "R", EOT, {ecString}, {"\x01rx" + EOT}, {"rx" + EOT}},
