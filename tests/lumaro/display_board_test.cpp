@@ -174,6 +174,7 @@ TEST_F(DisplayBoardProgram, AnswersOnItsPortAcrossReopensAndEndsCleanly) {
   int fd = OpenPort();
   ASSERT_GE(fd, 0);
   EXPECT_EQ(Ask(fd, "\x01" "BHello\r\x04\x01Z", 4), "ROK\x04");
+  EXPECT_EQ(ReadLine(), "port opened by the program");
   EXPECT_EQ(ReadLine(), "text  mode B (from right to left): \"Hello\"");
   EXPECT_EQ(ReadLine(), "clear -> reply \"ROK\\x04\"");
   ::close(fd);
@@ -183,9 +184,16 @@ TEST_F(DisplayBoardProgram, AnswersOnItsPortAcrossReopensAndEndsCleanly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(CpuTicks() - before, 3) << "the board spins while nobody holds its port";
 
+  // A look at the port (open and close, as the "Select Port" dialog does), then a session.
+  ::close(OpenPort());
+  EXPECT_EQ(ReadLine(), "port opened by the program");
+  EXPECT_EQ(ReadLine(), "port closed by the program");
   fd = OpenPort();
   EXPECT_EQ(Ask(fd, "\x01Z", 5), "\x01ROK\x04");
+  EXPECT_EQ(ReadLine(), "port opened by the program");
   ::close(fd);
+  EXPECT_EQ(ReadLine(), "clear -> reply \"\\x01ROK\\x04\"");
+  EXPECT_EQ(ReadLine(), "port closed by the program");
 
   ::kill(pid_, SIGTERM);
   int status = 0;

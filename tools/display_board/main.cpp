@@ -106,6 +106,14 @@ int Run(const std::string& replyBody) {
   display_board::BoardReplies replies(replyBody);
   SlaveWatch watch(pty.SlavePath());
   bool slaveMayBeOpen = true;  // a fresh master reports no hang-up before the first open
+  // Whether a program holds the port, as last told: each open and close is told once, also when
+  // a program only looks at the port (the "Select Port" dialog opens and closes every port).
+  bool portHeld = false;
+  auto noteOpen = [&] {
+    if (portHeld) return;
+    Say("port opened by the program");
+    portHeld = true;
+  };
 
   for (;;) {
     pollfd fds[3] = {{g_signalPipe[0], POLLIN, 0}, {watch.Fd(), POLLIN, 0}, {-1, POLLIN, 0}};
@@ -118,18 +126,22 @@ int Run(const std::string& replyBody) {
       return 1;
     }
     if (fds[0].revents & POLLIN) break;
+    const bool sawOpen = (fds[1].revents & POLLIN) && watch.DrainSawOpen();
+    if (sawOpen) noteOpen();
     if (fds[2].revents) {
       std::string received;
       bool stillOpen = pty.ReadAvailable(received) && !(fds[2].revents & (POLLHUP | POLLERR));
+      if (!received.empty()) noteOpen();  // bytes prove an open whose notice came earlier
       HandleEvents(parser.Feed(received), pty, replies);
       if (!stillOpen) {
         HandleEvents(parser.Flush(), pty, replies);
-        Say("port closed by the program");
+        if (portHeld) Say("port closed by the program");
+        portHeld = false;
         slaveMayBeOpen = false;
       }
     }
     // After the hang-up test: an open seen now may be newer than the hang-up.
-    if (ready == 0 || ((fds[1].revents & POLLIN) && watch.DrainSawOpen())) slaveMayBeOpen = true;
+    if (ready == 0 || sawOpen) slaveMayBeOpen = true;
   }
   HandleEvents(parser.Flush(), pty, replies);
   Say("display board stopped");

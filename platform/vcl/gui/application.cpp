@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -124,10 +125,26 @@ std::string MessageOf(std::exception_ptr e, bool applicationError) {
   }
 }
 
+// True while the QApplication is made: a fatal message from Qt then means that no window system
+// could be reached. Qt would abort with advice to reinstall; the program says what is missing and
+// ends as a failed start does, with code 1.
+bool g_startingQt = false;
+
+[[noreturn]] void NoDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr,
+               "%s: cannot show its window: no display could be opened (DISPLAY=\"%s\"; Qt's reason is above).\n"
+               "Run it in a desktop session, over \"ssh -X\", or under a virtual display (xvfb-run).\n",
+               ApplicationTitle().c_str(), display != nullptr ? display : "");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 // The offscreen platform (tests, screenshots) cannot raise or size windows; its notes about that
 // say nothing useful. Everything else goes to Qt's usual output.
 QtMessageHandler g_qtDefaultHandler = nullptr;
 void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && g_startingQt) NoDisplay();
   if (message.startsWith(QLatin1String("This plugin does not support")) ||
       message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
     return;
@@ -244,6 +261,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 }
 
 TApplication& InitApplication(int argc, char** argv) {
+  if (argc > 0 && argv != nullptr && argv[0] != nullptr) SetApplicationTitleFromPath(argv[0]);
   if (QApplication::instance() == nullptr) {
     g_qtDefaultHandler = qInstallMessageHandler(FilterQtMessages);
     // Qt keeps the argument vector for the life of the application.
@@ -251,10 +269,11 @@ TApplication& InitApplication(int argc, char** argv) {
     static std::vector<char*> qtArgv;
     static std::string programName = argc > 0 && argv != nullptr ? argv[0] : "program";
     qtArgv = {programName.data(), nullptr};
+    g_startingQt = true;
     new QApplication(qtArgc, qtArgv.data());
+    g_startingQt = false;
     StyleApplication();
   }
-  if (argc > 0 && argv != nullptr && argv[0] != nullptr) SetApplicationTitleFromPath(argv[0]);
   if (Application == nullptr) Application = new TApplication();
   return *Application;
 }

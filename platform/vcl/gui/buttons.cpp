@@ -31,7 +31,32 @@ void TButton::TextChanged() {
 
 void TButton::SetDefault(bool value) {
   default_ = value;
+  SetLooksDefault(value);
+}
+
+void TButton::SetLooksDefault(bool value) {
+  looksDefault_ = value;
   if (auto* w = static_cast<QPushButton*>(WidgetOf(this))) w->setDefault(value);
+}
+
+void TButton::ShowEnterButton(const TWinControl& parent, const TButton* focused) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (auto* b = dynamic_cast<TButton*>(c)) b->SetLooksDefault(focused != nullptr ? b == focused : b->Default());
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) ShowEnterButton(*wc, focused);
+  }
+}
+
+// The focus leaves a button before it reaches the next control: leaving gives the look back to the
+// Default buttons, and a button that takes the focus then takes the look for itself alone.
+void TButton::DoEnter() {
+  if (TForm* form = ParentForm()) ShowEnterButton(*form, this);
+  TWinControl::DoEnter();
+}
+
+void TButton::DoExit() {
+  if (TForm* form = ParentForm()) ShowEnterButton(*form, nullptr);
+  TWinControl::DoExit();
 }
 
 void TButton::Click() {

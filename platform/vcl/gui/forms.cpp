@@ -294,7 +294,9 @@ bool TForm::DialogKey(win::WORD key, TControl* focused) {
     button = FindButton(*this, [](const TButton& b) { return b.Cancel(); });
   }
   if (button == nullptr) return false;
-  button->Click();
+  // The key is spent on the button even when its click fails: the failure is shown here, once,
+  // instead of the key going on to the parent controls, each of which would press the button again.
+  detail::Guarded([button] { button->Click(); });
   return true;
 }
 

@@ -90,7 +90,7 @@ class TForm : public TWinControl {
 
   // Enter and Escape that the focused control does not take: Enter clicks the focused button or
   // else the first Default button, Escape the first Cancel button (depth first, in child order).
-  // True when a button was clicked.
+  // True when a button was clicked; a click that fails has shown its error box.
   bool DialogKey(win::WORD key, TControl* focused);
   // Gives the focus to ActiveControl or else to the first control in tab order that can take it.
   void SelectFirst();

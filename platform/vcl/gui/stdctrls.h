@@ -83,14 +83,23 @@ class TButton : public TWinControl {
   void SetCancel(bool value) { cancel_ = value; }
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult value) { modalResult_ = value; }
+  // Drawn as the button that Enter presses: the focused button, or while no button of the form has
+  // the focus, every Default one. So the focus stays visible on a form with several Default buttons.
+  bool LooksDefault() const { return looksDefault_; }
 
   void Click() override;
 
  protected:
   void TextChanged() override;
+  void DoEnter() override;
+  void DoExit() override;
 
  private:
+  void SetLooksDefault(bool value);
+  static void ShowEnterButton(const TWinControl& parent, const TButton* focused);
+
   bool default_ = false;
+  bool looksDefault_ = false;
   bool cancel_ = false;
   TModalResult modalResult_ = mrNone;
 };

@@ -136,6 +136,20 @@ TEST_F(LumaroForm, SendOnAClosedPortShowsNotOpenAndWritesNothing) {
   EXPECT_EQ(Wire(), "");
 }
 
+// Every button is stored as Default and Cancel, so Enter and Escape in the text press the first of
+// them, SEND; a failing SEND shows its box once (not again for each control around the edit).
+TEST_F(LumaroForm, EnterAndEscapeInTheTextPressSendOnce) {
+  input::PressKey(*form->cha_edit, vcl::VK_RETURN);
+  input::PressKey(*form->cha_edit, vcl::VK_ESCAPE);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"ie_NOpen - device not open.", "ie_NOpen - device not open."}));
+  OpenCom1();
+  form->cha_edit->SetText("Hi");
+  input::PressKey(*form->cha_edit, vcl::VK_RETURN);
+  EXPECT_EQ(Wire(), "\x01" "BHi\r\x04");
+  input::PressKey(*form->cha_edit, vcl::VK_ESCAPE);
+  EXPECT_EQ(Wire(), "\x01" "BHi\r\x04");
+}
+
 // A frame that does not fit the output ring is refused whole: no lone frame start reaches the board.
 TEST_F(LumaroForm, FrameTooLongForTheOutputRingWritesNothing) {
   OpenCom1();

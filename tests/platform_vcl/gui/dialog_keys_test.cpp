@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/stdctrls.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
 
@@ -26,6 +27,10 @@ class TKeysForm : public TForm {
     taker = Add<TTaker>("Taker");
   }
   void Clicked(TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); }
+  void ClickedAndFailed(TObject* sender) {
+    Clicked(sender);
+    throw rtl::Exception("ie_NOpen - device not open");
+  }
 
   // A custom control that takes every key itself (as a terminal does).
   class TTaker : public TCustomControl {
@@ -80,6 +85,39 @@ TEST_F(DialogKeysTest, EscapePressesTheCancelButtonOrNothing) {
   input::PressKey(*form->edit, VK_ESCAPE);
   input::PressKey(*form->edit, VK_RETURN);   // a disabled default button is not pressed
   EXPECT_EQ(form->clicks, (std::vector<std::string>{"Cancel"}));
+}
+
+// With several Default buttons the focus must still show: the focused button alone looks like the
+// default one, and while no button has the focus every Default button does.
+TEST_F(DialogKeysTest, TheButtonThatEnterWouldPressLooksDefault) {
+  form->cancel->SetDefault(true);
+  auto looks = [&] {
+    return std::vector<bool>{form->other->LooksDefault(), form->def->LooksDefault(), form->cancel->LooksDefault()};
+  };
+  auto focus = [&](TWinControl& c) {
+    c.SetFocus();
+    ASSERT_TRUE(input::WaitUntil([&] { return c.Focused(); }, 1000)) << c.Name();
+  };
+  EXPECT_EQ(looks(), (std::vector<bool>{false, true, true}));
+  focus(*form->other);
+  EXPECT_EQ(looks(), (std::vector<bool>{true, false, false}));
+  focus(*form->cancel);
+  EXPECT_EQ(looks(), (std::vector<bool>{false, false, true}));
+  focus(*form->edit);
+  EXPECT_EQ(looks(), (std::vector<bool>{false, true, true}));
+}
+
+// A click that fails shows its error once; the key must not go on to the parent controls, each of
+// which would press the button again (the edit sits in a group box on the form).
+TEST_F(DialogKeysTest, AFailingClickIsShownOnceAndTheKeyGoesNoFurther) {
+  TEdit* inBox = form->Add<TEdit>("InBox", form->box);
+  form->def->OnClick = TNotifyEvent::Of<&TKeysForm::ClickedAndFailed>(form.get());
+  form->cancel->OnClick = TNotifyEvent::Of<&TKeysForm::ClickedAndFailed>(form.get());
+  input::PressKey(*inBox, VK_RETURN);
+  input::PressKey(*inBox, VK_ESCAPE);
+  EXPECT_EQ(form->clicks, (std::vector<std::string>{"Def", "Cancel"}));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "ie_NOpen - device not open.");
 }
 
 }  // namespace
