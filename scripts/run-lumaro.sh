@@ -8,6 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+[ "${SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
+build="${BUILD_DIR:-build}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja
+fi
+cmake --build "$build" --target Lumaro display_board
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'
 run-lumaro: Lumaro is a desktop program and needs a display, but none is set
@@ -17,13 +24,6 @@ Run it in a desktop session, over "ssh -X", or under a virtual display:
 MSG
   exit 2
 fi
-
-[ "${SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
-build="${BUILD_DIR:-build}"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja
-fi
-cmake --build "$build" --target Lumaro display_board
 
 lumaro="$build/apps/lumaro/Lumaro"
 board="$build/tools/display_board/display_board"
