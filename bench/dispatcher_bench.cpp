@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/win32_dispatcher.h"
@@ -50,6 +51,11 @@ const std::vector<char>& Payload() {
     return d;
   }();
   return data;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -188,7 +194,7 @@ void BM_DispatcherReceive(benchmark::State& state) {
 void BM_ReceiveRatio(benchmark::State& state) {
   const std::vector<char>& data = Payload();
   for (auto _ : state) {
-    std::vector<double> ratios;
+    std::vector<double> ratios, plainMs, dispatcherMs;
     for (int round = 0; round < 15; ++round) {
       double plain = PlainReceive(data);
       double dispatcher = DispatcherReceive(data);
@@ -197,10 +203,12 @@ void BM_ReceiveRatio(benchmark::State& state) {
         return;
       }
       ratios.push_back(plain / dispatcher);
+      plainMs.push_back(plain * 1e3);
+      dispatcherMs.push_back(dispatcher * 1e3);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["dispatcher_speed_over_plain"] = ratios[ratios.size() / 2];
-    state.counters["worst_round"] = ratios.front();
+    state.counters["dispatcher_speed_over_plain"] = Median(ratios);
+    state.counters["plain_ms"] = Median(plainMs);
+    state.counters["dispatcher_ms"] = Median(dispatcherMs);
   }
 }
 
@@ -240,24 +248,44 @@ double ProcessCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds the process uses while the calling thread sleeps `ms`, and the wall seconds.
+std::pair<double, double> IdleInterval(long ms) {
+  double cpuBefore = ProcessCpuSeconds();
+  auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return {ProcessCpuSeconds() - cpuBefore, SecondsSince(start)};
+}
+
 // An open port with its three worker threads and a handler, and nothing arriving: the process's
-// CPU time over the idle interval (the main thread only sleeps) is the figure.
+// CPU time over the idle interval (the main thread only sleeps) is the figure. For scale, the same
+// interval with a bare thread that only wakes every 50 ms, as the dispatcher thread must: what a
+// wake-up itself costs on this machine.
 void BM_IdlePortCpu(benchmark::State& state) {
-  ReceivingPort port;
-  if (!port.Open()) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  win::Sleep(100);   // let the threads settle into their waits
   for (auto _ : state) {
-    double cpuBefore = ProcessCpuSeconds();
-    auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
-    double wall = SecondsSince(start);
-    double cpu = ProcessCpuSeconds() - cpuBefore;
+    double portCpu, wall;
+    {
+      ReceivingPort port;
+      if (!port.Open()) {
+        state.SkipWithError("open failed");
+        return;
+      }
+      win::Sleep(100);   // let the threads settle into their waits
+      std::tie(portCpu, wall) = IdleInterval(state.range(0));
+    }
+    std::atomic<bool> stop{false};
+    std::thread bare([&stop] {
+      std::mutex m;
+      std::condition_variable cv;
+      std::unique_lock<std::mutex> lock(m);
+      while (!stop) cv.wait_for(lock, std::chrono::milliseconds(50));
+    });
+    auto [bareCpu, bareWall] = IdleInterval(state.range(0));
+    stop = true;
+    bare.join();
     state.SetIterationTime(wall);
-    state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
-    state.counters["cpu_us_per_cycle"] = cpu * 1e6 / (wall / 0.05);
+    state.counters["cpu_percent_of_a_core"] = 100.0 * portCpu / wall;
+    state.counters["bare_50ms_thread_percent"] = 100.0 * bareCpu / bareWall;
+    state.counters["cpu_us_per_cycle"] = portCpu * 1e6 / (wall / 0.05);
   }
 }
 

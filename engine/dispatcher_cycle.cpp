@@ -32,14 +32,18 @@ void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
     RefreshModemStatus();
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
+  // The line errors are refreshed once a cycle, whatever the event (the reads below do not), and
+  // the count of waiting bytes that comes with them spares an idle cycle its read.
+  win::COMSTAT stat{};
+  lineErrors_.fetch_or(static_cast<std::uint32_t>(GetComError(stat)) & 0x1F);
   if (eventWord & kLineEvents) {
-    RefreshLineErrors();
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
+  const bool bytesWaiting = stat.cbInQue > 0 || RingIsFull();
   // Bytes that arrive while their predecessors are being dispatched are read in the same cycle,
   // without a round trip through the comm-event thread; the rounds are bounded so that timers and
   // status checks keep their pace under a constant stream.
-  for (int round = 0; round < kReadRoundsPerCycle; ++round) {
+  for (int round = 0; bytesWaiting && round < kReadRoundsPerCycle; ++round) {
     if (!ReadInput()) break;
     if (dispatching_.load()) break;
     if (!StatusPass(false)) return;

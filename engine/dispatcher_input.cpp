@@ -21,15 +21,13 @@ std::uint32_t TApdBaseDispatcher::WaitingCount() const {
   return RingCount(inHead_, inTail_, inBuffFull_);
 }
 
+// Each piece asks for all the room up to the ring's end (or up to the read position), and the
+// device returns what it holds: no count is asked for first. The line errors are refreshed by the
+// cycle that calls this, once, rather than before every read.
 bool TApdBaseDispatcher::ReadInput() {
   win::CriticalSectionLock in(inLock_);
   if (inBuffFull_) return true;
   if (!inBuff_) return false;
-
-  win::COMSTAT stat{};
-  lineErrors_.fetch_or(static_cast<std::uint32_t>(GetComError(stat)) & 0x1F);
-  std::uint32_t waiting = stat.cbInQue;
-  if (waiting == 0) return false;
 
   std::uint32_t freeSpace, firstPiece;
   if (inTail_ > inHead_) {
@@ -39,8 +37,6 @@ bool TApdBaseDispatcher::ReadInput() {
     freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
     firstPiece = DispatchBufferSize - inHead_;
   }
-  std::uint32_t n = waiting < freeSpace ? waiting : freeSpace;
-  std::uint32_t secondPiece = firstPiece < n ? n - firstPiece : 0;
 
   auto readPiece = [&](std::uint32_t count) -> std::uint32_t {
     std::int32_t got = ReadCom(inBuff_.get() + inHead_, count);
@@ -52,16 +48,14 @@ bool TApdBaseDispatcher::ReadInput() {
   };
 
   std::uint32_t got = readPiece(firstPiece);
+  if (got == 0) return false;
   inHead_ += got;
-  if (got < firstPiece) secondPiece = 0;
   if (inHead_ == DispatchBufferSize) inHead_ = 0;
-  if (got > 0) {
-    inBuffFull_ = inHead_ == inTail_;
-    rxArrived_ = true;
-  }
-  if (secondPiece > 0) {
-    std::uint32_t got2 = readPiece(secondPiece);
-    inHead_ += got2;
+  inBuffFull_ = inHead_ == inTail_;
+  rxArrived_ = true;
+  // The first piece reached the ring's end: the rest of the room is at its start.
+  if (got == firstPiece && freeSpace > firstPiece) {
+    inHead_ += readPiece(freeSpace - firstPiece);
     inBuffFull_ = inHead_ == inTail_;
   }
   return true;

@@ -86,7 +86,8 @@ std::int32_t TApdWin32Dispatcher::FlushCom(std::int32_t queue) {
 
 std::int32_t TApdWin32Dispatcher::GetComError(win::COMSTAT& stat) {
   win::DWORD errors = 0;
-  if (!win::ClearCommError(ComHandle(), &errors, &stat)) {
+  // The output count is the ring's (below): the device's would only be thrown away.
+  if (!win::ClearCommErrorInput(ComHandle(), &errors, &stat)) {
     errors = 0;
     stat = {};
   }

@@ -7,8 +7,9 @@
 // /dev/ttyS<n-1>; any other name is taken as a path.
 //
 // Overlapped operations (ReadFile, WriteFile, WaitCommEvent with an OVERLAPPED): TRUE = done at once;
-// FALSE with ERROR_IO_PENDING = running, completed later by the device's I/O thread, which then
-// sets ov.hEvent (a win event handle, may be 0). Starting an operation resets ov.hEvent. Without an
+// FALSE with ERROR_IO_PENDING = running, completed later by the device's I/O thread (a comm-event
+// wait by the thread blocked on it in GetOverlappedResult, when there is one), which then sets
+// ov.hEvent (a win event handle, may be 0). Starting an operation resets ov.hEvent. Without an
 // OVERLAPPED the call blocks until the operation is done. The OVERLAPPED must stay valid until the
 // operation has completed; its Internal fields belong to this layer.
 //
@@ -40,6 +41,7 @@ inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000u;
 inline constexpr ULONG_PTR STATUS_PENDING = 0x00000103u;
 
 // Comm event mask bits (SetCommMask, WaitCommEvent).
+// EV_RXCHAR: bytes that came and were read while no wait was pending are no news to the next one.
 inline constexpr DWORD EV_RXCHAR = 0x0001;    // new bytes arrived since the last report
 inline constexpr DWORD EV_RXFLAG = 0x0002;    // never reported (the received bytes are not scanned)
 inline constexpr DWORD EV_TXEMPTY = 0x0004;   // every written byte has been handed to the kernel
@@ -225,6 +227,9 @@ BOOL CancelIo(HANDLE h);
 
 // Returns and clears the CE_ bits gathered since the last call; fills *stat when given.
 BOOL ClearCommError(HANDLE h, DWORD* errors, COMSTAT* stat);
+// The same for a caller that keeps its own output count: *stat (when given) gets only the input
+// count, cbOutQue stays 0, and a system call is spared.
+BOOL ClearCommErrorInput(HANDLE h, DWORD* errors, COMSTAT* stat);
 BOOL PurgeComm(HANDLE h, DWORD flags);
 BOOL EscapeCommFunction(HANDLE h, DWORD function);
 BOOL GetCommModemStatus(HANDLE h, DWORD* modemStatus);

@@ -121,7 +121,11 @@ BOOL CancelIo(HANDLE h) {
 }
 
 BOOL ClearCommError(HANDLE h, DWORD* errors, COMSTAT* stat) {
-  return WithDevice(h, [=](CommDevice& d) { return d.ClearErrors(errors, stat); });
+  return WithDevice(h, [=](CommDevice& d) { return d.ClearErrors(errors, stat, true); });
+}
+
+BOOL ClearCommErrorInput(HANDLE h, DWORD* errors, COMSTAT* stat) {
+  return WithDevice(h, [=](CommDevice& d) { return d.ClearErrors(errors, stat, false); });
 }
 
 BOOL PurgeComm(HANDLE h, DWORD flags) {

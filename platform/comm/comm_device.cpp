@@ -82,7 +82,11 @@ DWORD CommDevice::Setup() {
   writeFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (writeFd_ < 0 || epollFd_ < 0 || wakeFd_ < 0) return Win32ErrorFromErrno(errno);
+  rxEpollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  serverWakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (writeFd_ < 0 || epollFd_ < 0 || wakeFd_ < 0 || rxEpollFd_ < 0 || serverWakeFd_ < 0) {
+    return Win32ErrorFromErrno(errno);
+  }
   epoll_event wake{};
   wake.events = EPOLLIN;
   wake.data.u32 = kWakeTag;
@@ -91,7 +95,7 @@ DWORD CommDevice::Setup() {
   readable.events = EPOLLIN | EPOLLET;
   readable.data.u32 = kReadTag;
   if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0 ||
-      ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &readable) != 0) {
+      ::epoll_ctl(rxEpollFd_, EPOLL_CTL_ADD, fd_, &readable) != 0) {
     return Win32ErrorFromErrno(errno);
   }
   try {
@@ -104,7 +108,7 @@ DWORD CommDevice::Setup() {
 
 CommDevice::~CommDevice() {
   StopIoThread();
-  for (int fd : {wakeFd_, epollFd_, writeFd_, fd_}) {
+  for (int fd : {serverWakeFd_, rxEpollFd_, wakeFd_, epollFd_, writeFd_, fd_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -178,27 +182,30 @@ DWORD CommDevice::SetTimeouts(const COMMTIMEOUTS& timeouts) {
   return ERROR_SUCCESS;
 }
 
-DWORD CommDevice::ClearErrors(DWORD* errors, COMSTAT* stat) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_) return ERROR_INVALID_HANDLE;
-  PollErrorCounters();
-  if (errors != nullptr) *errors = lineErrors_;
-  lineErrors_ = 0;
+DWORD CommDevice::ClearErrors(DWORD* errors, COMSTAT* stat, bool withOutput) {
+  DWORD pendingOutput = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    PollErrorCounters();
+    if (errors != nullptr) *errors = lineErrors_;
+    lineErrors_ = 0;
+    if (withOutput) {
+      for (const PendingWrite& w : writes_) pendingOutput += w.count - w.done;
+    }
+  }
+  // The queue counts are the kernel's; asking for them needs no device lock.
   if (stat != nullptr) {
     *stat = COMSTAT{};
     int waiting = 0;
     if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) stat->cbInQue = static_cast<DWORD>(waiting);
-    stat->cbOutQue = BytesWaitingForOutput();
+    if (withOutput) {
+      int queued = 0;
+      if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) pendingOutput += static_cast<DWORD>(queued);
+      stat->cbOutQue = pendingOutput;
+    }
   }
   return ERROR_SUCCESS;
-}
-
-DWORD CommDevice::BytesWaitingForOutput() const {
-  DWORD bytes = 0;
-  int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) bytes = static_cast<DWORD>(queued);
-  for (const PendingWrite& w : writes_) bytes += w.count - w.done;
-  return bytes;
 }
 
 DWORD CommDevice::Purge(DWORD flags) {
@@ -233,6 +240,7 @@ DWORD CommDevice::Escape(DWORD function) {
 DWORD CommDevice::ModemStatus(DWORD* status) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
+  TakeArrivals();   // a hang-up nobody has taken yet drops the emulated carrier
   DWORD error = ERROR_SUCCESS;
   *status = lines_->Inputs(fd_, &error);
   return error;

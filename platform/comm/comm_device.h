@@ -1,12 +1,19 @@
 // One open serial device behind a HANDLE: its settings, its pending overlapped operations and the
 // I/O thread that completes them.
 //
-// The I/O thread sleeps in epoll on the fd (EPOLLIN edge-triggered, so every report means new
-// bytes), on a second descriptor of the same file for EPOLLOUT while a write is pending, and on an
-// eventfd by which the other threads wake it. It wakes on a timer only for comm time-outs and, on a
-// real tty with a modem-event wait pending, to poll the modem lines. Every state change happens
-// under mutex_; an operation completes by storing its result in the OVERLAPPED, setting its event
-// and notifying completed_.
+// Arrivals: the fd sits edge-triggered in an epoll set of its own (rxEpollFd_), so an arrival
+// stays noted there until somebody takes it, and a report always means bytes that are new and
+// still unread. Whoever needs to know takes the arrivals (TakeArrivals): a thread blocked in
+// GetOverlappedResult on the pending comm-event wait sleeps on that set itself and completes the
+// wait without a hand-over; the I/O thread watches it only while a read is pending, or a wait is
+// pending that no such thread serves; a new wait takes what came while nobody watched.
+//
+// The I/O thread sleeps in epoll on the arrival set (while it watches it), on a second descriptor
+// of the same file for EPOLLOUT while a write is pending, and on an eventfd by which the other
+// threads wake it. It wakes on a timer only for comm time-outs and, on a real tty with a
+// modem-event wait pending, to poll the modem lines. Every state change happens under mutex_; an
+// operation completes by storing its result in the OVERLAPPED, setting its event and notifying
+// completed_ (and waking the thread serving the wait, if another thread completed it).
 #pragma once
 
 #include <chrono>
@@ -50,7 +57,8 @@ class CommDevice : public KernelObject {
   // Waits (when asked) for an operation started on this device with ov.
   DWORD WaitForResult(OVERLAPPED* ov, bool wait);
   DWORD CancelIo();
-  DWORD ClearErrors(DWORD* errors, COMSTAT* stat);
+  // withOutput: cbOutQue too (else it stays 0).
+  DWORD ClearErrors(DWORD* errors, COMSTAT* stat, bool withOutput);
   DWORD Purge(DWORD flags);
   DWORD Escape(DWORD function);
   DWORD ModemStatus(DWORD* status);
@@ -69,6 +77,7 @@ class CommDevice : public KernelObject {
   static constexpr std::uint32_t kWakeTag = 0;
   static constexpr std::uint32_t kReadTag = 1;
   static constexpr std::uint32_t kWriteTag = 2;
+  static constexpr std::uint32_t kArrivalsTag = 3;
 
   struct PendingWait {
     OVERLAPPED* ov;
@@ -105,20 +114,25 @@ class CommDevice : public KernelObject {
   void ContinueWrites();
   void AbortWrites(DWORD error);
   void AbortRead(DWORD error);
-  void SetWriteWatch(bool on);
+  void ArmWriteWatch();
   void PollRealLines();
   void PollErrorCounters();
   bool IsPending(const OVERLAPPED* ov) const;
   bool WantsModemPoll() const;
   Deadline NextDeadline() const;
-  DWORD BytesWaitingForOutput() const;
   DWORD ApplyControlLines(const DCB& dcb);
   DWORD WaitSync(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov, DWORD* bytes);
+  // Arrivals (under mutex_; ServeWait lets go of it while it sleeps).
+  void TakeArrivals();
+  // bytesSure: the arrival set has just found bytes there (no hang-up).
+  void OnReadable(bool bytesSure);
+  void OnHangUp();
+  void UpdateArrivalWatch();
+  void ServeWait(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov);
+  void WakeServer();
 
   // I/O thread.
   void IoLoop();
-  void OnReadable();
-  void OnHangUp();
   void OnTimer();
   void Wake();
   void StopIoThread();
@@ -128,14 +142,21 @@ class CommDevice : public KernelObject {
   int writeFd_ = -1;   // a second descriptor of the file, watched for EPOLLOUT while writes wait
   int epollFd_ = -1;
   int wakeFd_ = -1;
+  int rxEpollFd_ = -1;      // the arrivals: the fd alone, edge-triggered
+  int serverWakeFd_ = -1;   // wakes the thread serving the wait
   std::thread ioThread_;
 
+  std::mutex readTurn_;   // taken before mutex_, by StartRead only
   std::mutex mutex_;
   std::condition_variable completed_;
   bool closed_ = false;
   bool stopping_ = false;
   bool hungUp_ = false;
-  bool writeWatched_ = false;
+  bool writeRegistered_ = false;   // writeFd_ is in the epoll set
+  bool writeArmed_ = false;        // and its one-shot watch is armed
+  bool arrivalsWatched_ = false;   // rxEpollFd_ is in the I/O thread's set
+  bool waitServed_ = false;        // a thread sleeps on the arrivals for the pending wait
+  std::thread::id server_;
   DCB dcb_;
   COMMTIMEOUTS timeouts_;
   DWORD mask_ = 0;

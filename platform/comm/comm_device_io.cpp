@@ -35,8 +35,10 @@ bool CommDevice::IsPending(const OVERLAPPED* ov) const {
   return std::any_of(writes_.begin(), writes_.end(), [ov](const PendingWrite& w) { return w.ov == ov; });
 }
 
-// Blocks a call made without an OVERLAPPED until its internal one completes.
+// Blocks until the operation started with ov has completed. The pending comm-event wait is served
+// by the waiting thread itself (one thread at a time); anything else is completed by another.
 DWORD CommDevice::WaitSync(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov, DWORD* bytes) {
+  if (wait_ && wait_->ov == ov && !waitServed_) ServeWait(lock, ov);
   completed_.wait(lock, [&] { return !IsPending(ov); });
   if (bytes != nullptr) *bytes = OverlappedBytes(ov);
   return static_cast<DWORD>(OverlappedStatus(ov));
@@ -50,8 +52,7 @@ DWORD CommDevice::WaitForResult(OVERLAPPED* ov, bool wait) {
     return status == STATUS_PENDING ? ERROR_INVALID_PARAMETER : static_cast<DWORD>(status);
   }
   if (!wait) return ERROR_IO_INCOMPLETE;
-  completed_.wait(lock, [&] { return !IsPending(ov); });
-  return static_cast<DWORD>(OverlappedStatus(ov));
+  return WaitSync(lock, ov, nullptr);
 }
 
 // ---- Comm events -------------------------------------------------------------------------------
@@ -74,14 +75,17 @@ void CommDevice::CompleteWait(DWORD events) {
   wait_.reset();
   *done.eventMask = events;
   Complete(done.ov, ERROR_SUCCESS, 0);
+  if (waitServed_ && server_ != std::this_thread::get_id()) WakeServer();
+  UpdateArrivalWatch();
 }
 
 DWORD CommDevice::SetMask(DWORD mask) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
+  if (wait_) CompleteWait(0);
+  TakeArrivals();   // what came before belongs to the old mask
   mask_ = mask;
   history_ = 0;
-  if (wait_) CompleteWait(0);
   // Bytes that arrived before the mask was set are reported once by the first wait.
   int waiting = 0;
   if ((mask & EV_RXCHAR) && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) history_ |= EV_RXCHAR;
@@ -105,13 +109,13 @@ DWORD CommDevice::StartWait(DWORD* eventMask, OVERLAPPED* ov) {
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
   MarkOverlappedPending(target);
   wait_ = PendingWait{target, eventMask};
+  TakeArrivals();   // arrivals while nobody watched count for this wait
   CompleteWaitIfDue();
+  if (!wait_) return ERROR_SUCCESS;
+  if (WantsModemPoll()) Wake();
   if (ov == nullptr) return WaitSync(lock, target, nullptr);
-  if (wait_) {
-    if (WantsModemPoll()) Wake();
-    return ERROR_IO_PENDING;
-  }
-  return ERROR_SUCCESS;
+  UpdateArrivalWatch();
+  return ERROR_IO_PENDING;
 }
 
 // ---- Reads -------------------------------------------------------------------------------------
@@ -144,9 +148,13 @@ void CommDevice::AbortRead(DWORD error) {
   PendingRead done = *read_;
   read_.reset();
   Complete(done.ov, error, done.done);
+  UpdateArrivalWatch();
 }
 
 DWORD CommDevice::StartRead(void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED* ov) {
+  // Readers take turns, so the read below can run without the device lock, which the other
+  // threads need meanwhile (only this function starts reads, and none is pending).
+  std::unique_lock<std::mutex> turn(readTurn_);
   std::unique_lock<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
   if (read_) return ERROR_INVALID_PARAMETER;
@@ -155,8 +163,12 @@ DWORD CommDevice::StartRead(void* buffer, DWORD count, DWORD* bytesRead, OVERLAP
   OVERLAPPED* target = ov != nullptr ? ov : &sync;
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
 
+  lock.unlock();
   ssize_t n = count == 0 ? 0 : MoveBytes(::read(fd_, buffer, count));
-  if (n < 0) return Win32ErrorFromErrno(errno);
+  int readErrno = errno;
+  lock.lock();
+  turn.unlock();
+  if (n < 0) return Win32ErrorFromErrno(readErrno);
   DWORD got = static_cast<DWORD>(n);
 
   const COMMTIMEOUTS& t = timeouts_;
@@ -173,13 +185,23 @@ DWORD CommDevice::StartRead(void* buffer, DWORD count, DWORD* bytesRead, OVERLAP
     if (t.ReadIntervalTimeout != MAXDWORD) read.intervalMs = t.ReadIntervalTimeout;
   }
 
-  if (returnsAtOnce || ReadIsDone(read, Clock::now()) || hungUp_) {
-    Complete(target, ERROR_SUCCESS, got);
+  bool finished = returnsAtOnce || ReadIsDone(read, Clock::now());
+  if (finished || hungUp_ || closed_) {
+    // A close that came during the read aborts what would have been left pending, as it aborts
+    // a pending read.
+    DWORD error = closed_ && !finished ? ERROR_OPERATION_ABORTED : ERROR_SUCCESS;
+    Complete(target, error, got);
     if (bytesRead != nullptr) *bytesRead = got;
-    return ERROR_SUCCESS;
+    return error;
   }
   MarkOverlappedPending(target);
   read_ = read;
+  TakeArrivals();   // bytes or a hang-up that came since the read above
+  if (!read_ || read_->ov != target) {
+    if (bytesRead != nullptr) *bytesRead = OverlappedBytes(target);
+    return static_cast<DWORD>(OverlappedStatus(target));
+  }
+  UpdateArrivalWatch();
   Wake();   // the I/O thread takes over, with the read's time-outs
   if (ov == nullptr) return WaitSync(lock, target, bytesRead);
   return ERROR_IO_PENDING;
@@ -187,13 +209,16 @@ DWORD CommDevice::StartRead(void* buffer, DWORD count, DWORD* bytesRead, OVERLAP
 
 // ---- Writes ------------------------------------------------------------------------------------
 
-void CommDevice::SetWriteWatch(bool on) {
-  if (on == writeWatched_) return;
+// One-shot: the first report of room disarms the watch, so a watch that is no longer needed costs
+// at most one wake-up, and arming it again is a single call.
+void CommDevice::ArmWriteWatch() {
+  if (writeArmed_) return;
   epoll_event ev{};
-  ev.events = EPOLLOUT;
+  ev.events = EPOLLOUT | EPOLLONESHOT;
   ev.data.u32 = kWriteTag;
-  ::epoll_ctl(epollFd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, writeFd_, &ev);
-  writeWatched_ = on;
+  ::epoll_ctl(epollFd_, writeRegistered_ ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, writeFd_, &ev);
+  writeRegistered_ = true;
+  writeArmed_ = true;
 }
 
 void CommDevice::ContinueWrites() {
@@ -214,7 +239,7 @@ void CommDevice::ContinueWrites() {
     Complete(done.ov, ERROR_SUCCESS, done.done);
     if (writes_.empty()) Record(EV_TXEMPTY);
   }
-  SetWriteWatch(!writes_.empty());
+  if (!writes_.empty()) ArmWriteWatch();
 }
 
 void CommDevice::AbortWrites(DWORD error) {
@@ -223,7 +248,6 @@ void CommDevice::AbortWrites(DWORD error) {
     writes_.pop_front();
     Complete(done.ov, error, done.done);
   }
-  SetWriteWatch(false);
 }
 
 DWORD CommDevice::StartWrite(const void* buffer, DWORD count, DWORD* bytesWritten, OVERLAPPED* ov) {
@@ -252,7 +276,7 @@ DWORD CommDevice::StartWrite(const void* buffer, DWORD count, DWORD* bytesWritte
   if (total != 0) deadline = Clock::now() + std::chrono::milliseconds(total);
   MarkOverlappedPending(target);
   writes_.push_back(PendingWrite{target, static_cast<const char*>(buffer), count, written, deadline});
-  SetWriteWatch(true);
+  ArmWriteWatch();
   if (deadline) Wake();
   if (ov == nullptr) return WaitSync(lock, target, bytesWritten);
   return ERROR_IO_PENDING;

@@ -1,5 +1,5 @@
-// The device's I/O thread: sleeps in epoll until bytes arrive, room appears, a time-out is due or
-// another thread wakes it, and moves the pending operations on.
+// The device's I/O thread: sleeps in epoll until bytes arrive (while it watches the arrivals), room
+// appears, a time-out is due or another thread wakes it, and moves the pending operations on.
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -61,7 +61,7 @@ void CommDevice::IoLoop() {
     int n = ::epoll_wait(epollFd_, events, 4, timeout);
     lock.lock();
     if (stopping_) break;
-    std::uint32_t readEvents = 0;
+    bool arrivals = false;
     std::uint32_t writeEvents = 0;
     for (int i = 0; i < n; ++i) {
       switch (events[i].data.u32) {
@@ -70,13 +70,15 @@ void CommDevice::IoLoop() {
           [[maybe_unused]] ssize_t ignored = ::read(wakeFd_, &count, sizeof count);
           break;
         }
-        case kReadTag: readEvents |= events[i].events; break;
-        case kWriteTag: writeEvents |= events[i].events; break;
+        case kArrivalsTag: arrivals = true; break;
+        case kWriteTag:
+          writeEvents |= events[i].events;
+          writeArmed_ = false;
+          break;
         default: break;
       }
     }
-    if (readEvents & EPOLLIN) OnReadable();
-    if (readEvents & (EPOLLHUP | EPOLLERR)) OnHangUp();
+    if (arrivals) TakeArrivals();
     if (writeEvents != 0) {
       ContinueWrites();
       // A dead line that still claims no room would wake this loop forever.
@@ -84,28 +86,6 @@ void CommDevice::IoLoop() {
     }
     OnTimer();
   }
-}
-
-void CommDevice::OnReadable() {
-  int waiting = 0;
-  bool newBytes = ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0;
-  PollErrorCounters();
-  FillPendingRead();
-  if (newBytes) Record(EV_RXCHAR);
-}
-
-// The far end went away (pty master closed, USB device unplugged): reported once, as a loss of
-// carrier; afterwards reads return nothing and report nothing.
-void CommDevice::OnHangUp() {
-  if (hungUp_) return;
-  hungUp_ = true;
-  if (lines_->emulated()) {
-    DWORD error = ERROR_SUCCESS;
-    lines_->SetScriptedInputs(lines_->Inputs(fd_, &error) & ~MS_RLSD_ON);
-  }
-  Record(EV_RLSD);
-  AbortRead(ERROR_SUCCESS);
-  if (!writes_.empty()) ContinueWrites();
 }
 
 void CommDevice::OnTimer() {

@@ -1,6 +1,6 @@
 // Events and the waits on them.
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "platform/win/event_object.h"
 #include "platform/win/thread_queue.h"
@@ -64,14 +64,13 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<Event>> events;
-  std::vector<Event*> raw;
-  events.reserve(count);
-  raw.reserve(count);
+  // On the stack: the dispatcher thread waits here at least 20 times a second.
+  std::array<std::shared_ptr<Event>, MAXIMUM_WAIT_OBJECTS> events;
+  std::array<Event*, MAXIMUM_WAIT_OBJECTS> raw{};
   for (DWORD i = 0; i < count; ++i) {
-    events.push_back(LookupEvent(handles[i]));
-    if (!events.back()) return WAIT_FAILED;
-    raw.push_back(events.back().get());
+    events[i] = LookupEvent(handles[i]);
+    if (!events[i]) return WAIT_FAILED;
+    raw[i] = events[i].get();
   }
   return WaitForEvents(raw.data(), count, interest, false, DeadlineAfter(milliseconds));
 }

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -17,11 +18,54 @@ namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
-// Process-wide and never destroyed, so threads still running at exit find it intact.
-struct HandleTable {
-  std::mutex mutex;
-  std::unordered_map<HANDLE, std::shared_ptr<KernelObject>> objects;
-  HANDLE lastId = 0;  // ids only grow: a closed handle never names a newer object
+// Process-wide and never destroyed, so threads still running at exit find it intact. Split into
+// shards by id, each with its own lock: every SetEvent, wait and device call looks its handle up,
+// and threads working on different objects should not queue behind one another.
+class HandleTable {
+ public:
+  HANDLE Register(std::shared_ptr<KernelObject> object) {
+    HANDLE h = NextId();
+    if (h == INVALID_HANDLE_VALUE) return h;
+    Shard& shard = ShardOf(h);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    shard.objects.emplace(h, std::move(object));
+    return h;
+  }
+  std::shared_ptr<KernelObject> Find(HANDLE h) {
+    Shard& shard = ShardOf(h);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto it = shard.objects.find(h);
+    return it == shard.objects.end() ? nullptr : it->second;
+  }
+  std::shared_ptr<KernelObject> Remove(HANDLE h) {
+    Shard& shard = ShardOf(h);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto it = shard.objects.find(h);
+    if (it == shard.objects.end()) return nullptr;
+    std::shared_ptr<KernelObject> object = std::move(it->second);
+    shard.objects.erase(it);
+    return object;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 64;
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<HANDLE, std::shared_ptr<KernelObject>> objects;
+  };
+
+  // Ids only grow: a closed handle never names a newer object.
+  HANDLE NextId() {
+    HANDLE last = lastId_.load(std::memory_order_relaxed);
+    do {
+      if (last == std::numeric_limits<HANDLE>::max()) return INVALID_HANDLE_VALUE;
+    } while (!lastId_.compare_exchange_weak(last, last + 1, std::memory_order_relaxed));
+    return last + 1;
+  }
+  Shard& ShardOf(HANDLE h) { return shards_[static_cast<std::size_t>(h) % kShards]; }
+
+  std::atomic<HANDLE> lastId_{0};
+  Shard shards_[kShards];
 };
 
 HandleTable& Table() {
@@ -39,36 +83,19 @@ HANDLE RegisterKernelObject(std::shared_ptr<KernelObject> object) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  if (table.lastId == std::numeric_limits<HANDLE>::max()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE h = ++table.lastId;
-  table.objects.emplace(h, std::move(object));
+  HANDLE h = Table().Register(std::move(object));
+  if (h == INVALID_HANDLE_VALUE) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return h;
 }
 
 std::shared_ptr<KernelObject> LookupKernelObject(HANDLE h) {
   if (h <= 0) return nullptr;
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.objects.find(h);
-  return it == table.objects.end() ? nullptr : it->second;
+  return Table().Find(h);
 }
 
 BOOL CloseHandle(HANDLE h) {
   std::shared_ptr<KernelObject> object;
-  if (h > 0) {
-    HandleTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.objects.find(h);
-    if (it != table.objects.end()) {
-      object = std::move(it->second);
-      table.objects.erase(it);
-    }
-  }
+  if (h > 0) object = Table().Remove(h);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

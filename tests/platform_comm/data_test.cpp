@@ -112,11 +112,11 @@ TEST_F(CommData, PendingWriteCompletesWhenTheFarEndDrains) {
 
 // PURGE_TXABORT and CloseHandle end a pending write at once, as aborted.
 TEST_F(CommData, PurgeOrCloseEndsAPendingWriteAtOnce) {
-  char block[4096] = {};
+  const std::vector<char> block(256 * 1024, 'b');   // more than the kernel ever takes at once
+  const auto size = static_cast<win::DWORD>(block.size());
   auto startBlockedWrite = [&](OverlappedWithEvent& w) {
-    FillKernelBuffer();
     win::DWORD n = 0;
-    EXPECT_FALSE(win::WriteFile(h(), block, sizeof block, &n, &w.ov));
+    EXPECT_FALSE(win::WriteFile(h(), block.data(), size, &n, &w.ov));
     EXPECT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
   };
   auto expectAborted = [&](OverlappedWithEvent& w) {
@@ -131,11 +131,18 @@ TEST_F(CommData, PurgeOrCloseEndsAPendingWriteAtOnce) {
   startBlockedWrite(purged);
   ASSERT_TRUE(win::PurgeComm(h(), win::PURGE_TXABORT | win::PURGE_TXCLEAR));
   expectAborted(purged);
-  // Afterwards the device takes new writes at once again.
+  // Afterwards the device takes new writes at once again, and one that has to wait completes
+  // when the far end drains.
   pty_.readAvailable(std::chrono::milliseconds(20));
   win::DWORD n = 0;
   ASSERT_TRUE(win::WriteFile(h(), "ok", 2, &n, &purged.ov));
   EXPECT_EQ(pty_.read(2), "ok");
+  OverlappedWithEvent waiting;
+  startBlockedWrite(waiting);
+  EXPECT_EQ(pty_.read(block.size()).size(), block.size());
+  ASSERT_TRUE(waiting.Signalled(5000));
+  EXPECT_TRUE(win::GetOverlappedResult(h(), &waiting.ov, &n, win::FALSE));
+  EXPECT_EQ(n, size);
 
   OverlappedWithEvent closed;
   startBlockedWrite(closed);
@@ -156,6 +163,32 @@ TEST_F(CommData, ClearCommErrorCountsTheBytesWaiting) {
   ASSERT_TRUE(win::PurgeComm(h(), win::PURGE_RXABORT | win::PURGE_RXCLEAR));
   ASSERT_TRUE(win::ClearCommError(h(), &errors, &stat));
   EXPECT_EQ(stat.cbInQue, 0u);
+}
+
+// The same without the output count: bytes waiting and errors as ClearCommError gives them.
+TEST_F(CommData, ClearCommErrorInputCountsTheBytesWaitingButNoOutput) {
+  FillKernelBuffer();
+  char block[4096] = {};
+  OverlappedWithEvent w;
+  win::DWORD n = 0;
+  ASSERT_FALSE(win::WriteFile(h(), block, sizeof block, &n, &w.ov));   // output is waiting
+  pty_.write("123");
+  win::ScriptLineErrors(pty_.slavePath(), win::CE_FRAME);
+  win::COMSTAT stat;
+  win::DWORD errors = 0;
+  for (int i = 0; i < 500 && stat.cbInQue < 3; ++i) {
+    ASSERT_TRUE(win::ClearCommErrorInput(h(), i == 0 ? &errors : nullptr, &stat));
+    if (stat.cbInQue < 3) win::Sleep(1);
+  }
+  EXPECT_EQ(stat.cbInQue, 3u);
+  EXPECT_EQ(stat.cbOutQue, 0u);
+  EXPECT_EQ(errors, win::CE_FRAME);
+  ASSERT_TRUE(win::ClearCommError(h(), &errors, &stat));
+  EXPECT_EQ(errors, 0u);
+  EXPECT_GT(stat.cbOutQue, 0u);   // what the pending write still holds
+  win::CloseHandle(h());
+  EXPECT_FALSE(win::ClearCommErrorInput(h(), &errors, &stat));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

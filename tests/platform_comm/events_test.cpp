@@ -1,6 +1,8 @@
 // Comm-event waits: edge-like reports, ending a pending wait, hang-up, idle cost.
 #include <sys/resource.h>
 
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "tests/platform_comm/comm_fixture.h"
@@ -48,6 +50,12 @@ TEST_F(CommEvents, RxCharReportsNewBytesOnlyOnce) {
   pty_.write("b");
   EXPECT_EQ(Completed(2000), win::EV_RXCHAR);
   EXPECT_EQ(ReadFromPort(2), "ab");
+
+  // Bytes that came and were read while no wait was pending are no news to the next one.
+  pty_.write("c");
+  EXPECT_EQ(ReadFromPort(1), "c");
+  ASSERT_TRUE(StartWait());
+  EXPECT_EQ(Completed(100), std::nullopt);
 }
 
 TEST_F(CommEvents, EventsWithoutAWaitAreHeldForTheNextOne) {
@@ -86,6 +94,38 @@ TEST_F(CommEvents, CloseEndsThePendingWaitAndAWaiterInGetOverlappedResult) {
   EXPECT_TRUE(result);
   EXPECT_EQ(eventMask_, 0u);
   EXPECT_TRUE(wait_.Signalled());
+}
+
+// A thread blocked in GetOverlappedResult takes the arrivals itself; every other end of the wait
+// must still reach it.
+TEST_F(CommEvents, AWaiterInGetOverlappedResultIsReleasedByEveryEnd) {
+  struct End {
+    const char* what;
+    std::function<void()> cause;
+    win::DWORD events;
+  };
+  const End ends[] = {
+      {"the mask is set from another thread", [&] { win::SetCommMask(h(), kEngineMask); }, 0},
+      {"a modem line changes", [&] { win::ScriptModemLines(pty_.slavePath(), win::MS_CTS_ON); }, win::EV_CTS},
+      {"bytes arrive", [&] { pty_.write("x"); }, win::EV_RXCHAR},
+      {"the far end hangs up", [&] { pty_.closeMaster(); }, win::EV_RLSD},
+  };
+  for (const End& end : ends) {
+    ASSERT_TRUE(StartWait()) << end.what;
+    auto waiter = std::async(std::launch::async, [&] {
+      win::DWORD ignored = 0;
+      return win::GetOverlappedResult(h(), &wait_.ov, &ignored, win::TRUE);
+    });
+    win::Sleep(20);   // let it fall asleep first
+    end.cause();
+    if (waiter.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+      port_->Close();   // releases the waiter, so the test can end
+      FAIL() << "still waiting after: " << end.what;
+    }
+    EXPECT_TRUE(waiter.get()) << end.what;
+    EXPECT_EQ(eventMask_, end.events) << end.what;
+    EXPECT_TRUE(wait_.Signalled()) << end.what;
+  }
 }
 
 TEST_F(CommEvents, OnlyOneWaitAtATime) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/win/messages.h"
 #include "platform/win/thread.h"
@@ -77,6 +79,38 @@ TEST(Handles, ClosedHandleIsDeadAndNeverNamesANewerObject) {
   EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
   EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // the newer object is untouched
   CloseHandle(second);
+}
+
+// Threads registering and closing at once never share an id, and each finds its own object.
+TEST(Handles, MadeOnSeveralThreadsAtOnceAreDistinctAndFindTheirOwnObject) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 300;
+  std::vector<std::vector<HANDLE>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kEach; ++i) {
+        HANDLE h = CreateEvent(TRUE, i % 2);
+        made[t].push_back(h);
+        if (i % 3 == 0) CloseHandle(h);   // closes interleave with the others' registrations
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<HANDLE> all;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) {
+      HANDLE h = made[t][i];
+      ASSERT_GT(h, 0);
+      EXPECT_TRUE(all.insert(h).second) << "handle " << h << " made twice";
+      if (i % 3 == 0) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+      } else {
+        EXPECT_EQ(WaitForSingleObject(h, 0), i % 2 ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        CloseHandle(h);
+      }
+    }
+  }
 }
 
 TEST(Handles, ClosingAnEventEndsAWaitOnItWithFailure) {
