@@ -85,9 +85,12 @@ class PlainSender {
     std::size_t done = 0;
     while (done < kBlock) {
       ssize_t n = ::write(slave_, block_.data() + done, kBlock - done);
-      if (n > 0) done += static_cast<std::size_t>(n);
-      else if (errno == EAGAIN) WaitFor(slave_, POLLOUT);
-      else return;
+      if (n > 0)
+        done += static_cast<std::size_t>(n);
+      else if (errno == EAGAIN)
+        WaitFor(slave_, POLLOUT);
+      else
+        return;
     }
   }
 
@@ -110,7 +113,8 @@ class ApiSender {
   }
   void SendBlock() {
     win::DWORD n = 0;
-    if (!win::WriteFile(h_, block_.data(), kBlock, &n, &ov_) && win::GetLastError() == win::ERROR_IO_PENDING) {
+    if (!win::WriteFile(h_, block_.data(), kBlock, &n, &ov_) &&
+        win::GetLastError() == win::ERROR_IO_PENDING) {
       win::WaitForSingleObject(ov_.hEvent, win::INFINITE);
       win::GetOverlappedResult(h_, &ov_, &n, win::FALSE);
     }
@@ -173,7 +177,7 @@ class ApiEcho {
   }
   ~ApiEcho() {
     stop_ = true;
-    win::SetCommMask(h_, 0);   // ends the pending wait; the next one fails at once
+    win::SetCommMask(h_, 0);  // ends the pending wait; the next one fails at once
     thread_.join();
     win::CloseHandle(h_);
   }
@@ -243,8 +247,12 @@ void PairedRatio(benchmark::State& state, int perRound, Op op, const char* count
   for (auto _ : state) {
     std::vector<double> ratios;
     for (int round = 0; round < 21; ++round) {
-      double plainSeconds = SecondsFor([&] { for (int i = 0; i < perRound; ++i) op(plain); });
-      double apiSeconds = SecondsFor([&] { for (int i = 0; i < perRound; ++i) op(api); });
+      double plainSeconds = SecondsFor([&] {
+        for (int i = 0; i < perRound; ++i) op(plain);
+      });
+      double apiSeconds = SecondsFor([&] {
+        for (int i = 0; i < perRound; ++i) op(api);
+      });
       ratios.push_back(plainSeconds / apiSeconds);
     }
     state.counters[counter] = Median(ratios);
@@ -252,11 +260,13 @@ void PairedRatio(benchmark::State& state, int perRound, Op op, const char* count
 }
 
 void BM_WriteRatio(benchmark::State& state) {
-  PairedRatio<PlainSender, ApiSender>(state, 512, [](auto& s) { s.SendBlock(); }, "api_speed_over_plain");
+  PairedRatio<PlainSender, ApiSender>(
+      state, 512, [](auto& s) { s.SendBlock(); }, "api_speed_over_plain");
 }
 
 void BM_EchoRatio(benchmark::State& state) {
-  PairedRatio<PlainEcho, ApiEcho>(state, 200, [](auto& e) { e.RoundTrip(); }, "plain_latency_over_api");
+  PairedRatio<PlainEcho, ApiEcho>(
+      state, 200, [](auto& e) { e.RoundTrip(); }, "plain_latency_over_api");
 }
 
 double ProcessCpuSeconds() {
@@ -280,11 +290,11 @@ void BM_IdlePortCpu(benchmark::State& state) {
       if (!win::WaitCommEvent(h, &events, &ov)) win::GetOverlappedResult(h, &ov, &n, win::TRUE);
       win::CloseHandle(ov.hEvent);
     });
-    win::Sleep(50);   // let the wait start
+    win::Sleep(50);  // let the wait start
     double cpuBefore = ProcessCpuSeconds();
     double wall = SecondsFor([&] { win::Sleep(static_cast<win::DWORD>(state.range(0))); });
     double cpu = ProcessCpuSeconds() - cpuBefore;
-    win::SetCommMask(h, 0x01F9);   // ends the wait
+    win::SetCommMask(h, 0x01F9);  // ends the wait
     waiter.join();
     state.SetIterationTime(wall);
     state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;

@@ -146,7 +146,8 @@ struct ReceivingPort {
   CountingHandler h;
   bool Open() {
     h.d = &d;
-    if (d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn) != 0) return false;
+    if (d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn) != 0)
+      return false;
     d.SetAvailLength(1);
     d.RegisterEventHandler(Handler());
     return true;
@@ -186,7 +187,8 @@ void BM_DispatcherReceive(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
   if (gPlainBytesPerSecond > 0 && total > 0)
-    state.counters["ratio_to_plain"] = (static_cast<double>(state.iterations() * data.size()) / total) / gPlainBytesPerSecond;
+    state.counters["ratio_to_plain"] =
+        (static_cast<double>(state.iterations() * data.size()) / total) / gPlainBytesPerSecond;
 }
 
 // Rounds of one plain and one dispatcher receive in turn; the counter is the median of
@@ -232,7 +234,7 @@ void BM_DispatcherLatency(benchmark::State& state) {
     double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     samples.push_back(us);
     state.SetIterationTime(us / 1e6);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));   // an idle line between bytes
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // an idle line between bytes
   }
   if (!samples.empty()) {
     std::sort(samples.begin(), samples.end());
@@ -269,7 +271,7 @@ void BM_IdlePortCpu(benchmark::State& state) {
         state.SkipWithError("open failed");
         return;
       }
-      win::Sleep(100);   // let the threads settle into their waits
+      win::Sleep(100);  // let the threads settle into their waits
       std::tie(portCpu, wall) = IdleInterval(state.range(0));
     }
     std::atomic<bool> stop{false};

@@ -49,7 +49,8 @@ const std::string& Stream() {
 std::size_t RepliesInStream() {
   std::size_t count = 0;
   std::string_view s = Stream();
-  for (std::size_t pos = s.find("\x01R"); pos != std::string_view::npos; pos = s.find("\x01R", pos + 1)) ++count;
+  for (std::size_t pos = s.find("\x01R"); pos != std::string_view::npos; pos = s.find("\x01R", pos + 1))
+    ++count;
   return count;
 }
 
@@ -123,7 +124,8 @@ void BM_MatcherScan(benchmark::State& state) {
       guard.Manager()->ReceiveBytes(stream.data() + pos, std::min(kReadBlock, stream.size() - pos));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (counter.packets != state.iterations() * RepliesInStream()) state.SkipWithError("the matcher missed replies");
+  if (counter.packets != state.iterations() * RepliesInStream())
+    state.SkipWithError("the matcher missed replies");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
   state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / PlainSecondsPerStream();
   port->SetOpen(false);

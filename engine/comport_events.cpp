@@ -10,7 +10,8 @@ bool TApdCustomComPort::AnyTriggerEventAssigned() const {
 
 // The hidden window gets notices only while one of the events wants them.
 void TApdCustomComPort::UpdatePortHandler() {
-  if (auto* d = OpenDispatcher()) d->UpdateHandlerFlags(AnyTriggerEventAssigned() ? fuEnablePort : fuDisablePort);
+  if (auto* d = OpenDispatcher())
+    d->UpdateHandlerFlags(AnyTriggerEventAssigned() ? fuEnablePort : fuDisablePort);
 }
 
 void TApdCustomComPort::SetOnTrigger(TTriggerEvent value) {

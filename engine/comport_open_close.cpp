@@ -115,8 +115,8 @@ std::int32_t TApdCustomComPort::OpenDevice() {
   if (hwFlowOptions_ & hwfUseDTR) options |= dopDTRAuto;
   if (hwFlowOptions_ & hwfUseRTS) options |= dopRTSAuto;
   return dispatcher_.load()->OpenPort(name.c_str(), baud_, static_cast<std::uint16_t>(parity_),
-                                      static_cast<std::uint8_t>(dataBits_), static_cast<std::uint8_t>(stopBits_),
-                                      inSize_, outSize_, options);
+                                      static_cast<std::uint8_t>(dataBits_),
+                                      static_cast<std::uint8_t>(stopBits_), inSize_, outSize_, options);
 }
 
 void TApdCustomComPort::ApplySettings() {

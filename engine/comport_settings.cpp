@@ -108,10 +108,18 @@ void TApdCustomComPort::SetSWFlowOptions(TSWFlowOptions value) {
   if (value == swFlowOptions_ && !forceUpdate_) return;
   std::uint32_t mode = 0;
   switch (value) {
-    case swfBoth: mode = 3; break;
-    case swfTransmit: mode = 1; break;
-    case swfReceive: mode = 2; break;
-    case swfNone: mode = 0; break;
+    case swfBoth:
+      mode = 3;
+      break;
+    case swfTransmit:
+      mode = 1;
+      break;
+    case swfReceive:
+      mode = 2;
+      break;
+    case swfNone:
+      mode = 0;
+      break;
   }
   if (mode != 0) {
     if (bufferFull_ == 0 || bufferFull_ > inSize_) bufferFull_ = Percent(inSize_, 75);

@@ -58,22 +58,20 @@ void TApdCustomComPort::SetTraceLogState(const TraceLogOps& ops, TTraceLogState 
 }
 
 void TApdCustomComPort::SetTracing(TTraceLogState value) {
-  static const TraceLogOps ops{&TApdCustomComPort::tracing_,      &TApdCustomComPort::traceSize_,
-                               &TApdCustomComPort::TraceName,     &TApdCustomComPort::TraceHex,
-                               &TApdCustomComPort::StartTracing,  &TApdCustomComPort::DumpTrace,
-                               &TApdCustomComPort::AppendTrace,   &TApdCustomComPort::ClearTracing,
-                               &TApdCustomComPort::AbortTracing,  &TApdCustomComPort::ResumeTracing,
-                               &TApdCustomComPort::PauseTracing};
+  static const TraceLogOps ops{
+      &TApdCustomComPort::tracing_,      &TApdCustomComPort::traceSize_,   &TApdCustomComPort::TraceName,
+      &TApdCustomComPort::TraceHex,      &TApdCustomComPort::StartTracing, &TApdCustomComPort::DumpTrace,
+      &TApdCustomComPort::AppendTrace,   &TApdCustomComPort::ClearTracing, &TApdCustomComPort::AbortTracing,
+      &TApdCustomComPort::ResumeTracing, &TApdCustomComPort::PauseTracing};
   SetTraceLogState(ops, value);
 }
 
 void TApdCustomComPort::SetLogging(TTraceLogState value) {
-  static const TraceLogOps ops{&TApdCustomComPort::logging_,      &TApdCustomComPort::logSize_,
-                               &TApdCustomComPort::LogName,       &TApdCustomComPort::LogHex,
-                               &TApdCustomComPort::StartLogging,  &TApdCustomComPort::DumpLog,
-                               &TApdCustomComPort::AppendLog,     &TApdCustomComPort::ClearLogging,
-                               &TApdCustomComPort::AbortLogging,  &TApdCustomComPort::ResumeLogging,
-                               &TApdCustomComPort::PauseLogging};
+  static const TraceLogOps ops{
+      &TApdCustomComPort::logging_,      &TApdCustomComPort::logSize_,     &TApdCustomComPort::LogName,
+      &TApdCustomComPort::LogHex,        &TApdCustomComPort::StartLogging, &TApdCustomComPort::DumpLog,
+      &TApdCustomComPort::AppendLog,     &TApdCustomComPort::ClearLogging, &TApdCustomComPort::AbortLogging,
+      &TApdCustomComPort::ResumeLogging, &TApdCustomComPort::PauseLogging};
   SetTraceLogState(ops, value);
 }
 

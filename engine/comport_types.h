@@ -27,8 +27,8 @@ enum TTapiMode { tmNone, tmAuto, tmOn, tmOff };
 enum TPortState : std::uint8_t { psClosed = 0, psClosing = 1, psOpen = 2 };
 
 // Trigger events; CP is the port.
-using TTriggerEvent = vcl::TMethod<void(vcl::TObject* CP, std::uint16_t Msg, std::uint16_t TriggerHandle,
-                                        std::uint16_t Data)>;
+using TTriggerEvent =
+    vcl::TMethod<void(vcl::TObject* CP, std::uint16_t Msg, std::uint16_t TriggerHandle, std::uint16_t Data)>;
 using TTriggerAvailEvent = vcl::TMethod<void(vcl::TObject* CP, std::uint16_t Count)>;
 using TTriggerDataEvent = vcl::TMethod<void(vcl::TObject* CP, std::uint16_t TriggerHandle)>;
 using TTriggerStatusEvent = vcl::TMethod<void(vcl::TObject* CP, std::uint16_t TriggerHandle)>;

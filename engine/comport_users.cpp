@@ -20,11 +20,13 @@ void TApdCustomComPort::DeregisterUserWindow(win::HWND window) {
 
 // Method and object both match, so another object of the same class keeps its registration.
 void TApdCustomComPort::DeregisterUserCallback(TPortOpenCloseCallback callback) {
-  std::erase_if(userList_, [&callback](const TPortUserEntry& e) { return e.Callback && e.Callback == callback; });
+  std::erase_if(userList_,
+                [&callback](const TPortUserEntry& e) { return e.Callback && e.Callback == callback; });
 }
 
 bool TApdCustomComPort::IsRegistered(std::uint64_t serial) const {
-  return std::any_of(userList_.begin(), userList_.end(), [serial](const TPortUserEntry& e) { return e.Serial == serial; });
+  return std::any_of(userList_.begin(), userList_.end(),
+                     [serial](const TPortUserEntry& e) { return e.Serial == serial; });
 }
 
 void TApdCustomComPort::NotifyUsers(bool opening, const std::vector<std::uint64_t>* only,

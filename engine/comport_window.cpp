@@ -19,7 +19,8 @@ struct TComWindowProc {
 };
 
 win::LRESULT TComWindowProc::Proc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
-  if (!IsTriggerNotice(msg) && msg != PORT_CLOSEPENDING) return win::DefWindowProc(window, msg, wParam, lParam);
+  if (!IsTriggerNotice(msg) && msg != PORT_CLOSEPENDING)
+    return win::DefWindowProc(window, msg, wParam, lParam);
   // Held to the end of the message; re-entrant, so an open or close from an event does not block.
   TDispatcherListLock lock;
   const auto index = static_cast<std::int32_t>(static_cast<std::uint32_t>(lParam) >> 16);

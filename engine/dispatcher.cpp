@@ -43,9 +43,7 @@ TApdBaseDispatcher::TApdBaseDispatcher(TApdCustomComPort* owner)
   handlerDoneSignal_.Create(false);
 }
 
-TApdBaseDispatcher::~TApdBaseDispatcher() {
-  DispatcherListRemove(handle_, this);
-}
+TApdBaseDispatcher::~TApdBaseDispatcher() { DispatcherListRemove(handle_, this); }
 
 void TApdBaseDispatcher::DestroyPort() {
   if (destroyed_) return;
@@ -79,7 +77,8 @@ std::int32_t TApdBaseDispatcher::OpenPort(const char* deviceName, std::int32_t b
 
   std::int32_t h = OpenCom(deviceName, inSize, outSize);
   if (h < 0) {
-    std::int32_t result = h == ecOutOfMemory ? ecOutOfMemory : -static_cast<std::int32_t>(win::GetLastError());
+    std::int32_t result =
+        h == ecOutOfMemory ? ecOutOfMemory : -static_cast<std::int32_t>(win::GetLastError());
     if (result == 0) result = ecBadId;
     ClosePort();
     return result;

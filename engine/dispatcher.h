@@ -39,8 +39,8 @@ inline constexpr std::uint32_t DispatchBufferSize = 8192;
 // OpenPort options.
 inline constexpr std::uint32_t dopDTROn = 0x01;
 inline constexpr std::uint32_t dopRTSOn = 0x02;
-inline constexpr std::uint32_t dopDTRAuto = 0x10;   // DTR driven by the driver (hwfUseDTR)
-inline constexpr std::uint32_t dopRTSAuto = 0x20;   // RTS driven by the driver (hwfUseRTS)
+inline constexpr std::uint32_t dopDTRAuto = 0x10;  // DTR driven by the driver (hwfUseDTR)
+inline constexpr std::uint32_t dopRTSAuto = 0x20;  // RTS driven by the driver (hwfUseRTS)
 
 // UpdateHandlerFlags modes.
 inline constexpr int fuRecompute = 0;
@@ -66,7 +66,7 @@ struct TProcHandlerEntry {
 struct TEventHandlerEntry {
   TTriggerEventHandler Handler;
   std::atomic<bool> Deleted{false};
-  bool Synchronize = false;   // run on the main thread; RegisterEventHandler always stores false
+  bool Synchronize = false;  // run on the main thread; RegisterEventHandler always stores false
 };
 
 // An event object that the dispatcher owns: closed when reset or destroyed.
@@ -76,7 +76,7 @@ class TOwnedEvent {
   ~TOwnedEvent() { Close(); }
   TOwnedEvent(const TOwnedEvent&) = delete;
   TOwnedEvent& operator=(const TOwnedEvent&) = delete;
-  bool Create(bool manualReset);   // false when the event cannot be made
+  bool Create(bool manualReset);  // false when the event cannot be made
   void Close();
   win::HANDLE Get() const { return handle_.load(std::memory_order_acquire); }
   bool Valid() const { return Get() > 0; }
@@ -157,7 +157,7 @@ class TApdBaseDispatcher {
   // ---- Receive ring -----------------------------------------------------------------------------
   // Inside a TRG_AVAIL/TRG_DATA dispatch the reads look at the bytes as the running handler sees
   // them, and the ring is consumed when the dispatch ends (by the most any handler read).
-  bool ReadInput();   // dispatcher thread only
+  bool ReadInput();  // dispatcher thread only
   bool CharReady();
   std::int32_t GetChar(std::uint8_t& c);                    // 0 or -3007
   std::int32_t PeekChar(std::uint8_t& c, std::uint32_t n);  // n counted from 1; 0 or -3007
@@ -184,8 +184,8 @@ class TApdBaseDispatcher {
   void SetAvailLength(std::int32_t length);
   std::int32_t AvailLength() const { return availLength_.load(); }
   std::int32_t AddTimerTrigger();
-  std::int32_t AddStatusTrigger(std::uint32_t sType);   // handle, or -1002
-  std::int32_t RemoveTrigger(std::int32_t handle);      // 0 or -5003
+  std::int32_t AddStatusTrigger(std::uint32_t sType);  // handle, or -1002
+  std::int32_t RemoveTrigger(std::int32_t handle);     // 0 or -5003
   std::int32_t SetTimerTrigger(std::int32_t handle, std::int32_t ticks, bool activate);
   std::int32_t TimerTicksRemaining(std::int32_t handle, std::int32_t& ticks);
   std::int32_t SetStatusTrigger(std::int32_t handle, std::uint32_t value, bool activate);
@@ -244,7 +244,7 @@ class TApdBaseDispatcher {
   // ---- Trace and log ----------------------------------------------------------------------------
   bool TracingOn() const { return tracingOn_.load(); }
   bool LoggingOn() const { return loggingOn_.load(); }
-  std::int32_t InitTrace(std::uint32_t entries);   // 0 or -1002 (above 4,000,000)
+  std::int32_t InitTrace(std::uint32_t entries);  // 0 or -1002 (above 4,000,000)
   void AddTraceEntry(char kind, std::uint8_t value);
   std::int32_t ClearTrace();
   void AbortTrace();
@@ -267,7 +267,7 @@ class TApdBaseDispatcher {
  protected:
   // ---- Device layer -----------------------------------------------------------------------------
   virtual std::int32_t EscapeComFunction(std::int32_t function) = 0;
-  virtual std::int32_t FlushCom(std::int32_t queue) = 0;   // 1 input, 0 output
+  virtual std::int32_t FlushCom(std::int32_t queue) = 0;  // 1 input, 0 output
   virtual std::int32_t GetComError(win::COMSTAT& stat) = 0;
   virtual std::int32_t ReportReadError(std::int32_t code) = 0;
   virtual std::int32_t GetComState(win::DCB& dcb) = 0;
@@ -279,7 +279,7 @@ class TApdBaseDispatcher {
   virtual std::int32_t OpenCom(const char* deviceName, std::uint32_t inSize, std::uint32_t outSize) = 0;
   virtual std::int32_t CloseCom() = 0;
 
-  std::int32_t ApplyDCB(win::DCB& dcb);   // main lock held
+  std::int32_t ApplyDCB(win::DCB& dcb);  // main lock held
   // Thread priorities for the current boost and RS485 mode (best effort).
   void ApplyThreadPriorities();
   // The output ring's waiting count (output-ring lock taken here).
@@ -289,7 +289,7 @@ class TApdBaseDispatcher {
   // Called by the derived destructor: the base destructor cannot reach the device layer.
   void DestroyPort();
 
-  std::int32_t NewTriggerHandle();   // main lock held
+  std::int32_t NewTriggerHandle();  // main lock held
   void LogTrigger(std::uint8_t type, std::uint8_t subtype, std::uint32_t data, const void* extra = nullptr,
                   std::uint32_t extraLength = 0);
 
@@ -329,15 +329,15 @@ class TApdBaseDispatcher {
   win::CriticalSection mainLock_;
   win::CriticalSection outLock_;
 
-  std::atomic<std::uint32_t> lineErrors_{0};   // CE_ bits not yet read
+  std::atomic<std::uint32_t> lineErrors_{0};  // CE_ bits not yet read
   std::uint32_t inSize_ = 0;
   std::uint32_t outSize_ = 0;
-  std::uint8_t modemStatus_ = 0;                // main lock
-  win::COMSTAT comStatus_{};                    // output-ring lock
-  win::DCB dcb_{};                              // main lock
+  std::uint8_t modemStatus_ = 0;  // main lock
+  win::COMSTAT comStatus_{};      // output-ring lock
+  win::DCB dcb_{};                // main lock
   std::uint32_t lastBaud_ = 115200;
   std::atomic<std::uint32_t> optionWord_{0};
-  bool dtrState_ = false, dtrAuto_ = false, rtsState_ = false, rtsAuto_ = false;   // main lock
+  bool dtrState_ = false, dtrAuto_ = false, rtsState_ = false, rtsAuto_ = false;  // main lock
   std::atomic<bool> rs485Mode_{false};
   std::atomic<std::uint8_t> priorityBoost_{0};
 
@@ -351,34 +351,34 @@ class TApdBaseDispatcher {
   std::vector<TDataTrigger> dataTriggers_;
   std::vector<TStatusTrigger> statusTriggers_;
   std::uint32_t handleCounter_ = 1;
-  std::uint32_t dataScanPos_ = 0;               // dispatcher thread
+  std::uint32_t dataScanPos_ = 0;  // dispatcher thread
   std::atomic<std::int32_t> availLength_{0};
-  std::uint32_t noticePos_ = 0;                 // dispatcher thread
-  std::atomic<bool> rxArrived_{false};          // bytes arrived since the last TRG_AVAIL
-  bool statusHit_ = false;                      // main lock
+  std::uint32_t noticePos_ = 0;         // dispatcher thread
+  std::atomic<bool> rxArrived_{false};  // bytes arrived since the last TRG_AVAIL
+  bool statusHit_ = false;              // main lock
   std::atomic<bool> dataDispatch_{false};
-  std::uint32_t handlerReadCount_ = 0;          // input-ring lock
-  std::uint32_t largestReadCount_ = 0;          // input-ring lock
-  bool inFlushed_ = false;                      // input flushed during a data dispatch (input-ring lock)
+  std::uint32_t handlerReadCount_ = 0;  // input-ring lock
+  std::uint32_t largestReadCount_ = 0;  // input-ring lock
+  bool inFlushed_ = false;              // input flushed during a data dispatch (input-ring lock)
   std::atomic<bool> dispatching_{false};
-  bool sweep_ = false;                          // main lock
+  bool sweep_ = false;  // main lock
   void* userData_[3] = {nullptr, nullptr, nullptr};
   // The event-handler entry being called on the dispatcher thread, for DeregisterEventHandler.
   std::atomic<TEventHandlerEntry*> callingEntry_{nullptr};
   std::atomic<int> syncDepth_{0};
-  std::atomic<int> handlerWaiters_{0};          // deregistrations waiting for a running call
+  std::atomic<int> handlerWaiters_{0};  // deregistrations waiting for a running call
   TOwnedEvent handlerDoneSignal_;
 
   // Receive ring (input-ring lock).
   std::unique_ptr<std::uint8_t[]> inBuff_;
-  std::uint32_t inHead_ = 0;   // write position
-  std::uint32_t inTail_ = 0;   // read position
+  std::uint32_t inHead_ = 0;  // write position
+  std::uint32_t inTail_ = 0;  // read position
   bool inBuffFull_ = false;
 
   // Output ring (output-ring lock; WriteFile reads between the indexes outside it).
   std::unique_ptr<std::uint8_t[]> outBuff_;
-  std::uint32_t outHead_ = 0;   // write index
-  std::uint32_t outTail_ = 0;   // read index
+  std::uint32_t outHead_ = 0;  // write index
+  std::uint32_t outTail_ = 0;  // read index
   bool outBuffFull_ = false;
   std::atomic<bool> outSent_{false};
 

@@ -3,8 +3,8 @@
 
 namespace {
 
-constexpr win::DWORD kModemEvents = 0x2138;   // CTS, DSR, RLSD, RING, ring trailing edge
-constexpr win::DWORD kLineEvents = 0x00C0;    // break, line error
+constexpr win::DWORD kModemEvents = 0x2138;  // CTS, DSR, RLSD, RING, ring trailing edge
+constexpr win::DWORD kLineEvents = 0x00C0;   // break, line error
 constexpr int kReadRoundsPerCycle = 8;
 
 }  // namespace

@@ -37,8 +37,9 @@ std::vector<Entry*> Snapshot(const std::vector<std::unique_ptr<Entry>>& entries)
 
 template <class Entries>
 void SweepMarked(Entries& entries) {
-  entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->Deleted.load(); }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->Deleted.load(); }),
+      entries.end());
 }
 
 }  // namespace
@@ -106,7 +107,8 @@ void TApdBaseDispatcher::DeregisterEventHandler(TTriggerEventHandler handler) {
   TEventHandlerEntry* marked = nullptr;
   {
     win::CriticalSectionLock main(mainLock_);
-    auto it = FindLive(eventHandlers_, [&handler](const TEventHandlerEntry& e) { return e.Handler == handler; });
+    auto it =
+        FindLive(eventHandlers_, [&handler](const TEventHandlerEntry& e) { return e.Handler == handler; });
     if (it != eventHandlers_.end()) {
       LogTrigger(logcode::ltHandlerDispose, logcode::lsMethod, 0);
       if (dispatching_.load()) marked = it->get();
@@ -144,7 +146,9 @@ void TApdBaseDispatcher::UpdateHandlerFlags(int mode) {
   win::CriticalSectionLock main(mainLock_);
   bool any = wndHandlers_.size() > 1 || !procHandlers_.empty() || !eventHandlers_.empty();
   switch (mode) {
-    case fuRecompute: handlerService_ = any || portHandler_.load(); break;
+    case fuRecompute:
+      handlerService_ = any || portHandler_.load();
+      break;
     case fuEnablePort:
       portHandler_ = true;
       handlerService_ = true;
@@ -153,7 +157,8 @@ void TApdBaseDispatcher::UpdateHandlerFlags(int mode) {
       portHandler_ = false;
       handlerService_ = any;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -193,8 +198,8 @@ bool TApdBaseDispatcher::DispatchTrigger(win::UINT msg, win::UINT wParam, std::i
     inFlushed_ = false;
     dataDispatch_ = dataNotice;
   }
-  const win::LPARAM lParam = static_cast<win::LPARAM>(static_cast<std::uint32_t>(handle_) << 16) +
-                             static_cast<win::LPARAM>(data);
+  const win::LPARAM lParam =
+      static_cast<win::LPARAM>(static_cast<std::uint32_t>(handle_) << 16) + static_cast<win::LPARAM>(data);
 
   try {
     complete = [&] {
@@ -251,7 +256,8 @@ bool TApdBaseDispatcher::DispatchTrigger(win::UINT msg, win::UINT wParam, std::i
         BeginHandlerCall();
         if (!e->Deleted.load()) {
           win::LRESULT answer = 0;
-          win::SendMessageTimeout(e->Window, msg, wParam, lParam, win::SMTO_BLOCK, kWindowSendTimeoutMs, &answer);
+          win::SendMessageTimeout(e->Window, msg, wParam, lParam, win::SMTO_BLOCK, kWindowSendTimeoutMs,
+                                  &answer);
         }
         if (!EndHandlerCall()) return false;
       }

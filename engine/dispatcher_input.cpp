@@ -42,8 +42,8 @@ bool TApdBaseDispatcher::ReadInput() {
     std::int32_t got = ReadCom(inBuff_.get() + inHead_, count);
     if (got <= 0) return 0;
     if (loggingOn_.load())
-      AddLogEntry(logcode::ltDispatch, logcode::lsReadCom, static_cast<std::uint32_t>(got), inBuff_.get() + inHead_,
-                  static_cast<std::uint32_t>(got));
+      AddLogEntry(logcode::ltDispatch, logcode::lsReadCom, static_cast<std::uint32_t>(got),
+                  inBuff_.get() + inHead_, static_cast<std::uint32_t>(got));
     return static_cast<std::uint32_t>(got);
   };
 
@@ -156,7 +156,8 @@ std::uint32_t TApdBaseDispatcher::InBuffUsed() {
 std::uint32_t TApdBaseDispatcher::InBuffFree() {
   win::CriticalSectionLock in(inLock_);
   std::uint32_t freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
-  if (dataDispatch_.load()) freeSpace += inFlushed_ ? RingCount(inHead_, inTail_, inBuffFull_) : handlerReadCount_;
+  if (dataDispatch_.load())
+    freeSpace += inFlushed_ ? RingCount(inHead_, inTail_, inBuffFull_) : handlerReadCount_;
   return freeSpace;
 }
 

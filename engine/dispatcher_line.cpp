@@ -28,8 +28,10 @@ std::int32_t TApdBaseDispatcher::SetLine(std::int32_t baud, std::uint8_t parity,
     win::CriticalSectionLock main(mainLock_);
     GetComState(dcb_);
     if (stopBits != kKeepStopBits) {
-      if (stopBits == 0) stopBits = 1;
-      else if (stopBits > 3) stopBits = 2;
+      if (stopBits == 0)
+        stopBits = 1;
+      else if (stopBits > 3)
+        stopBits = 2;
     }
     newBaud = baud == kKeepBaud ? dcb_.BaudRate : static_cast<std::uint32_t>(baud);
     newParity = parity == kKeepParity ? dcb_.Parity : parity;
@@ -71,11 +73,12 @@ void TApdBaseDispatcher::WaitForLineIdle() {
   {
     win::CriticalSectionLock main(mainLock_);
     GetComState(dcb_);
-    bits = dcb_.ByteSize + 2u + (dcb_.Parity != win::NOPARITY ? 1u : 0u) + (dcb_.StopBits != win::ONESTOPBIT ? 1u : 0u);
+    bits = dcb_.ByteSize + 2u + (dcb_.Parity != win::NOPARITY ? 1u : 0u) +
+           (dcb_.StopBits != win::ONESTOPBIT ? 1u : 0u);
     baud = ActualBaud(lastBaud_);
   }
   if (baud == 0) return;
-  std::uint32_t bitTime = 10000000u / baud;   // 100-ns units
+  std::uint32_t bitTime = 10000000u / baud;  // 100-ns units
   std::uint32_t t = bitTime * bits * 18u;
   if (t < 10000u) t *= 2;
   win::Sleep((t + 9999u) / 10000u);
@@ -83,21 +86,36 @@ void TApdBaseDispatcher::WaitForLineIdle() {
 
 std::uint32_t TApdBaseDispatcher::ActualBaud(std::uint32_t baudField) {
   switch (baudField) {
-    case 0xFEFF: return 115200;
-    case 0xFF10: return 110;
-    case 0xFF11: return 300;
-    case 0xFF12: return 600;
-    case 0xFF13: return 1200;
-    case 0xFF14: return 2400;
-    case 0xFF15: return 4800;
-    case 0xFF16: return 9600;
-    case 0xFF17: return 14400;
-    case 0xFF18: return 19200;
-    case 0xFF1B: return 38400;
-    case 0xFF1F: return 56000;
-    case 0xFF23: return 128000;
-    case 0xFF27: return 256000;
-    default: return baudField;
+    case 0xFEFF:
+      return 115200;
+    case 0xFF10:
+      return 110;
+    case 0xFF11:
+      return 300;
+    case 0xFF12:
+      return 600;
+    case 0xFF13:
+      return 1200;
+    case 0xFF14:
+      return 2400;
+    case 0xFF15:
+      return 4800;
+    case 0xFF16:
+      return 9600;
+    case 0xFF17:
+      return 14400;
+    case 0xFF18:
+      return 19200;
+    case 0xFF1B:
+      return 38400;
+    case 0xFF1F:
+      return 56000;
+    case 0xFF23:
+      return 128000;
+    case 0xFF27:
+      return 256000;
+    default:
+      return baudField;
   }
 }
 
@@ -267,11 +285,16 @@ std::int32_t TApdBaseDispatcher::GetLineError() {
   win::CriticalSectionLock main(mainLock_);
   std::uint32_t e = lineErrors_.load();
   std::int32_t code = 0;
-  if (e & win::CE_RXOVER) code = 1;
-  else if (e & win::CE_OVERRUN) code = 2;
-  else if (e & win::CE_RXPARITY) code = 3;
-  else if (e & win::CE_FRAME) code = 4;
-  else if (e & win::CE_BREAK) code = 9;
+  if (e & win::CE_RXOVER)
+    code = 1;
+  else if (e & win::CE_OVERRUN)
+    code = 2;
+  else if (e & win::CE_RXPARITY)
+    code = 3;
+  else if (e & win::CE_FRAME)
+    code = 4;
+  else if (e & win::CE_BREAK)
+    code = 9;
   if (code != 0) lineErrors_.fetch_and(~0x0Fu);
   return code;
 }

@@ -38,8 +38,8 @@ std::int32_t TApdBaseDispatcher::PutBlock(const void* bytes, std::uint32_t count
   if (loggingOn_.load() || tracingOn_.load()) {
     win::CriticalSectionLock main(mainLock_);
     if (loggingOn_.load())
-      AddLogEntry(logcode::ltDispatch, logcode::lsWriteCom, static_cast<std::uint32_t>(n), n > 0 ? bytes : nullptr,
-                  static_cast<std::uint32_t>(n));
+      AddLogEntry(logcode::ltDispatch, logcode::lsWriteCom, static_cast<std::uint32_t>(n),
+                  n > 0 ? bytes : nullptr, static_cast<std::uint32_t>(n));
     if (tracingOn_.load()) {
       const auto* b = static_cast<const std::uint8_t*>(bytes);
       for (std::int32_t i = 0; i < n; ++i) AddTraceEntry(kTraceTransmit, b[i]);

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr win::DWORD kCommEventMask = 0x01F9;   // RXCHAR, CTS, DSR, RLSD, BREAK, ERR, RING
-constexpr win::DWORD kRingEvents = 0x2100;      // RING and the ring trailing edge
+constexpr win::DWORD kCommEventMask = 0x01F9;  // RXCHAR, CTS, DSR, RLSD, BREAK, ERR, RING
+constexpr win::DWORD kRingEvents = 0x2100;     // RING and the ring trailing edge
 constexpr win::DWORD kCyclePeriodMs = 50;
 
 }  // namespace
@@ -25,7 +25,7 @@ void TApdDispatcherThread::SyncEvent(win::UINT msg, win::UINT wParam, win::LPARA
 
 void TApdDispatcherThread::EndBody(std::exception_ptr error) {
   if (error) win::ReportThreadException(error);
-  dispatcher_->ThreadGone(this);   // last use of the dispatcher; the object frees itself after
+  dispatcher_->ThreadGone(this);  // last use of the dispatcher; the object frees itself after
 }
 
 void TComThread::Execute() {
@@ -108,7 +108,7 @@ void TOutThread::Execute() {
       } else if (r == win::WAIT_OBJECT_0 + 1) {
         d->AnswerFlush();
       } else {
-        break;   // the events are gone
+        break;  // the events are gone
       }
       if (d->stopThreads_.load() || d->closePending_.load()) break;
     }

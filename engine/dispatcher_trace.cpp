@@ -19,7 +19,7 @@ std::int32_t TApdBaseDispatcher::InitTrace(std::uint32_t entries) {
     r.traceWrapped = false;
   } else {
     if (entries > kMaxTraceEntries) return ecBadArgument;
-    if (entries == 0) return ecBadArgument;   // a ring of no entries could hold nothing
+    if (entries == 0) return ecBadArgument;  // a ring of no entries could hold nothing
     r.trace.assign(static_cast<std::size_t>(entries) * 2, 0);
     r.traceEntries = entries;
     r.traceWritePos = 0;
@@ -80,7 +80,7 @@ std::int32_t TApdBaseDispatcher::InitLog(std::uint32_t bytes) {
 
 namespace {
 
-constexpr std::size_t kLogHeaderSize = 14;   // type, subtype, time, data, extra length
+constexpr std::size_t kLogHeaderSize = 14;  // type, subtype, time, data, extra length
 
 struct LogRing {
   TDispatcherRecorder& r;

@@ -44,7 +44,8 @@ class TextFile {
   bool Open() const { return file_ != nullptr; }
   int OpenError() const { return openError_; }
   void Write(const std::string& s) {
-    if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() && writeError_ == 0) writeError_ = errno ? errno : EIO;
+    if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() && writeError_ == 0)
+      writeError_ = errno ? errno : EIO;
   }
   // Minus the error of writing or closing, 0 when none.
   std::int32_t Close() {
@@ -84,13 +85,20 @@ std::string OsDescription() {
 
 std::string StatusTypeName(std::uint8_t type) {
   switch (type) {
-    case 0: return "(Not active)";
-    case 1: return "(Modem status)";
-    case 2: return "(Line status)";
-    case 3: return "(Output buffer free)";
-    case 4: return "(Output buffer used)";
-    case 5: return "(Output sent)";
-    default: return "";
+    case 0:
+      return "(Not active)";
+    case 1:
+      return "(Modem status)";
+    case 2:
+      return "(Line status)";
+    case 3:
+      return "(Output buffer free)";
+    case 4:
+      return "(Output buffer used)";
+    case 5:
+      return "(Output sent)";
+    default:
+      return "";
   }
 }
 
@@ -137,9 +145,12 @@ std::int32_t TApdBaseDispatcher::WriteTraceFile(const char* fileName, bool appen
     if (kind != previousKind) {
       if (previousKind != -1) file.Write(std::string(kLineEnd) + kLineEnd);
       column = 0;
-      if (kind == 'R') file.Write("Receive: ");
-      else if (kind == 'T') file.Write("Transmit: ");
-      else file.Write(std::string("Special-") + kind + ": ");
+      if (kind == 'R')
+        file.Write("Receive: ");
+      else if (kind == 'T')
+        file.Write("Transmit: ");
+      else
+        file.Write(std::string("Special-") + kind + ": ");
       file.Write(kLineEnd);
       previousKind = kind;
     }
@@ -183,13 +194,15 @@ std::int32_t TApdBaseDispatcher::WriteLogFile(const char* fileName, bool append,
                   typeName.c_str(), subtypeName.c_str(), e.Data);
     std::string line = prefix;
     if (e.Extra.empty()) {
-      if (e.Type == 10) line += e.Data > 42 ? "[]" : "[" + ErrorText(15700 + static_cast<std::int32_t>(e.Data)) + "]";
+      if (e.Type == 10)
+        line += e.Data > 42 ? "[]" : "[" + ErrorText(15700 + static_cast<std::int32_t>(e.Data)) + "]";
     } else if ((e.Type == 5 || e.Type == 6) && e.Subtype == 15) {
       line += StatusTypeName(e.Extra[0]);
     } else {
       int column = kLogDataColumn + 1;
       for (std::uint8_t b : e.Extra) {
-        std::string text = (allHex && e.Type == 19) ? std::string(1, static_cast<char>(b)) : FormatValue(b, inHex, allHex);
+        std::string text =
+            (allHex && e.Type == 19) ? std::string(1, static_cast<char>(b)) : FormatValue(b, inHex, allHex);
         int width = static_cast<int>(text.size());
         column += width;
         if (column >= kLogLineWidth) {

@@ -73,7 +73,8 @@ std::int32_t TApdBaseDispatcher::AddStatusTrigger(std::uint32_t sType) {
   t.SType = sType;
   statusTriggers_.push_back(t);
   std::uint8_t typeByte = static_cast<std::uint8_t>(sType);
-  LogTrigger(logcode::ltTrigAlloc, logcode::lsStatusTrigger, static_cast<std::uint32_t>(t.Handle), &typeByte, 1);
+  LogTrigger(logcode::ltTrigAlloc, logcode::lsStatusTrigger, static_cast<std::uint32_t>(t.Handle), &typeByte,
+             1);
   return t.Handle;
 }
 
@@ -91,7 +92,8 @@ std::int32_t TApdBaseDispatcher::RemoveTrigger(std::int32_t handle) {
   if (auto it = FindByHandle(statusTriggers_, handle); it != statusTriggers_.end()) {
     std::uint8_t typeByte = static_cast<std::uint8_t>(it->SType);
     statusTriggers_.erase(it);
-    LogTrigger(logcode::ltTrigDispose, logcode::lsStatusTrigger, static_cast<std::uint32_t>(handle), &typeByte, 1);
+    LogTrigger(logcode::ltTrigDispose, logcode::lsStatusTrigger, static_cast<std::uint32_t>(handle),
+               &typeByte, 1);
     return ecOK;
   }
   if (auto it = FindByHandle(dataTriggers_, handle); it != dataTriggers_.end()) {
@@ -109,11 +111,12 @@ std::int32_t TApdBaseDispatcher::SetTimerTrigger(std::int32_t handle, std::int32
   if (activate) {
     if (ticks != 0) it->Ticks = ticks;
     StartTimer(it->Timer, it->Ticks);
-    LogTrigger(logcode::ltTrigDataChange, logcode::lsTimerTrigger, static_cast<std::uint32_t>(handle), &ticks, 4);
+    LogTrigger(logcode::ltTrigDataChange, logcode::lsTimerTrigger, static_cast<std::uint32_t>(handle), &ticks,
+               4);
   } else {
     static const char kDeactivated[] = "Deactivated";
-    LogTrigger(logcode::ltTrigDataChange, logcode::lsTimerTrigger, static_cast<std::uint32_t>(handle), kDeactivated,
-               sizeof kDeactivated - 1);
+    LogTrigger(logcode::ltTrigDataChange, logcode::lsTimerTrigger, static_cast<std::uint32_t>(handle),
+               kDeactivated, sizeof kDeactivated - 1);
   }
   it->Active = activate;
   return ecOK;
@@ -139,16 +142,22 @@ std::int32_t TApdBaseDispatcher::SetStatusTrigger(std::int32_t handle, std::uint
         it->Value = static_cast<std::uint16_t>((mask << 8) | (mask & modemStatus_));
         break;
       }
-      case stsLineStatus: it->Value = LineErrorMask(value); break;
+      case stsLineStatus:
+        it->Value = LineErrorMask(value);
+        break;
       case stsOutbuffFree:
-      case stsOutbuffUsed: it->Value = static_cast<std::uint16_t>(value & 0xFFFF); break;
-      default: break;
+      case stsOutbuffUsed:
+        it->Value = static_cast<std::uint16_t>(value & 0xFFFF);
+        break;
+      default:
+        break;
     }
     std::uint8_t extra[4];
     std::memcpy(extra, &it->Value, 2);
     extra[2] = it->Armed ? 1 : 0;
     extra[3] = it->Hit ? 1 : 0;
-    LogTrigger(logcode::ltTrigDataChange, logcode::lsStatusTrigger, static_cast<std::uint32_t>(handle), extra, 4);
+    LogTrigger(logcode::ltTrigDataChange, logcode::lsStatusTrigger, static_cast<std::uint32_t>(handle), extra,
+               4);
   }
   it->Armed = activate;
   return ecOK;
@@ -184,8 +193,10 @@ bool TApdBaseDispatcher::CheckStatusTriggers() {
     win::CriticalSectionLock main(mainLock_);
     auto fires = [this, &data](TStatusTrigger& t) {
       switch (t.SType) {
-        case stsModemStatus: return (((t.Value & 0xFF) ^ modemStatus_) & (t.Value >> 8)) != 0;
-        case stsLineStatus: return (t.Value & lineErrors_.load()) != 0;
+        case stsModemStatus:
+          return (((t.Value & 0xFF) ^ modemStatus_) & (t.Value >> 8)) != 0;
+        case stsLineStatus:
+          return (t.Value & lineErrors_.load()) != 0;
         case stsOutbuffFree: {
           std::uint32_t freeSpace = OutBuffFree();
           data = t.Value;
@@ -196,8 +207,10 @@ bool TApdBaseDispatcher::CheckStatusTriggers() {
           data = t.Value;
           return used <= t.Value;
         }
-        case stsOutSent: return outSent_.exchange(false);
-        default: return false;
+        case stsOutSent:
+          return outSent_.exchange(false);
+        default:
+          return false;
       }
     };
     auto it = std::find_if(statusTriggers_.begin(), statusTriggers_.end(),

@@ -13,7 +13,7 @@ inline constexpr std::int32_t ecPathNotFound = -3;
 inline constexpr std::int32_t ecTooManyFiles = -4;
 inline constexpr std::int32_t ecAccessDenied = -5;
 inline constexpr std::int32_t ecInvalidHandle = -6;
-inline constexpr std::int32_t ecOutOfMemory = -8;   // raised as rtl::EOutOfMemory
+inline constexpr std::int32_t ecOutOfMemory = -8;  // raised as rtl::EOutOfMemory
 inline constexpr std::int32_t ecInvalidDrive = -15;
 inline constexpr std::int32_t ecNoMoreFiles = -18;
 inline constexpr std::int32_t ecDiskRead = -100;
@@ -35,16 +35,16 @@ inline constexpr std::int32_t ecOutOfPaper = -159;
 inline constexpr std::int32_t ecDeviceWrite = -160;
 inline constexpr std::int32_t ecDeviceRead = -161;
 inline constexpr std::int32_t ecHardwareFailure = -162;
-inline constexpr std::int32_t ecSystemFirst = -162;   // the system range is ecSystemFirst..ecSystemLast
+inline constexpr std::int32_t ecSystemFirst = -162;  // the system range is ecSystemFirst..ecSystemLast
 inline constexpr std::int32_t ecSystemLast = -2;
 
 // EGeneral
-inline constexpr std::int32_t ecBadHandle = -1001;              // no class of its own
+inline constexpr std::int32_t ecBadHandle = -1001;  // no class of its own
 inline constexpr std::int32_t ecBadArgument = -1002;
 inline constexpr std::int32_t ecGotQuitMsg = -1003;
 inline constexpr std::int32_t ecBufferTooBig = -1004;
 inline constexpr std::int32_t ecPortNotAssigned = -1005;
-inline constexpr std::int32_t ecInternal = -1006;               // "Internal error creating window class"
+inline constexpr std::int32_t ecInternal = -1006;  // "Internal error creating window class"
 inline constexpr std::int32_t ecModemNotAssigned = -1007;
 inline constexpr std::int32_t ecPhonebookNotAssigned = -1008;
 inline constexpr std::int32_t ecCannotUseWithWinSock = -1009;
@@ -65,7 +65,7 @@ inline constexpr std::int32_t ecNotOpenedByTapi = -2012;
 
 // ESerialIO
 inline constexpr std::int32_t ecNullApi = -3001;
-inline constexpr std::int32_t ecNotSupported = -3002;           // no class of its own
+inline constexpr std::int32_t ecNotSupported = -3002;  // no class of its own
 inline constexpr std::int32_t ecRegisterHandlerFailed = -3003;
 inline constexpr std::int32_t ecPutBlockFail = -3004;
 inline constexpr std::int32_t ecGetBlockFail = -3005;
@@ -86,7 +86,7 @@ inline constexpr std::int32_t ecModemRejectedCommand = -4007;
 inline constexpr std::int32_t ecModemStatusMismatch = -4008;
 
 // ETrigger
-inline constexpr std::int32_t ecNoMoreTriggers = -5001;         // no class of its own
+inline constexpr std::int32_t ecNoMoreTriggers = -5001;  // no class of its own
 inline constexpr std::int32_t ecTriggerTooLong = -5002;
 inline constexpr std::int32_t ecBadTriggerHandle = -5003;
 

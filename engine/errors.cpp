@@ -42,7 +42,8 @@ EAPDException::EAPDException(std::int32_t code, std::string message)
 std::string ErrorText(std::int32_t code) {
   const std::int32_t id = AbsoluteId(code);
   std::string text = ErrorStrings().GetString(id).substr(0, kMaxErrorTextLength);
-  if (text.empty()) text = CleanSystemText(SystemMessageText(static_cast<std::uint32_t>(id)).substr(0, kMaxErrorTextLength));
+  if (text.empty())
+    text = CleanSystemText(SystemMessageText(static_cast<std::uint32_t>(id)).substr(0, kMaxErrorTextLength));
   return text;
 }
 

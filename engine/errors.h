@@ -46,49 +46,49 @@ APD_EXCEPTION_CLASS(EFax, EAPDException);
 APD_EXCEPTION_CLASS(ETapi, EAPDException);
 APD_EXCEPTION_CLASS(ERas, EAPDException);
 
-APD_EXCEPTION_CLASS(EBadArgument, EGeneral);            // -1002
-APD_EXCEPTION_CLASS(EGotQuitMsg, EGeneral);             // -1003
-APD_EXCEPTION_CLASS(EBufferTooBig, EGeneral);           // -1004
-APD_EXCEPTION_CLASS(EPortNotAssigned, EGeneral);        // -1005
-APD_EXCEPTION_CLASS(EInternal, EGeneral);               // -1006 (and -7003, -7006, -7012)
-APD_EXCEPTION_CLASS(EModemNotAssigned, EGeneral);       // -1007
-APD_EXCEPTION_CLASS(EPhonebookNotAssigned, EGeneral);   // -1008
-APD_EXCEPTION_CLASS(ECannotUseWithWinSock, EGeneral);   // -1009
+APD_EXCEPTION_CLASS(EBadArgument, EGeneral);           // -1002
+APD_EXCEPTION_CLASS(EGotQuitMsg, EGeneral);            // -1003
+APD_EXCEPTION_CLASS(EBufferTooBig, EGeneral);          // -1004
+APD_EXCEPTION_CLASS(EPortNotAssigned, EGeneral);       // -1005
+APD_EXCEPTION_CLASS(EInternal, EGeneral);              // -1006 (and -7003, -7006, -7012)
+APD_EXCEPTION_CLASS(EModemNotAssigned, EGeneral);      // -1007
+APD_EXCEPTION_CLASS(EPhonebookNotAssigned, EGeneral);  // -1008
+APD_EXCEPTION_CLASS(ECannotUseWithWinSock, EGeneral);  // -1009
 
-APD_EXCEPTION_CLASS(EBadId, EOpenComm);                 // -2001
-APD_EXCEPTION_CLASS(EBaudRate, EOpenComm);              // -2002
-APD_EXCEPTION_CLASS(EByteSize, EOpenComm);              // -2003
-APD_EXCEPTION_CLASS(EDefault, EOpenComm);               // -2004
-APD_EXCEPTION_CLASS(EHardware, EOpenComm);              // -2005
-APD_EXCEPTION_CLASS(EMemory, EOpenComm);                // -2006
-APD_EXCEPTION_CLASS(ECommNotOpen, EOpenComm);           // -2007
-APD_EXCEPTION_CLASS(EAlreadyOpen, EOpenComm);           // -2008
-APD_EXCEPTION_CLASS(ENoHandles, EOpenComm);             // -2009
-APD_EXCEPTION_CLASS(ENoTimers, EOpenComm);              // -2010
-APD_EXCEPTION_CLASS(ENoPortSelected, EOpenComm);        // -2011
-APD_EXCEPTION_CLASS(ENotOpenedByTapi, EOpenComm);       // -2012
+APD_EXCEPTION_CLASS(EBadId, EOpenComm);            // -2001
+APD_EXCEPTION_CLASS(EBaudRate, EOpenComm);         // -2002
+APD_EXCEPTION_CLASS(EByteSize, EOpenComm);         // -2003
+APD_EXCEPTION_CLASS(EDefault, EOpenComm);          // -2004
+APD_EXCEPTION_CLASS(EHardware, EOpenComm);         // -2005
+APD_EXCEPTION_CLASS(EMemory, EOpenComm);           // -2006
+APD_EXCEPTION_CLASS(ECommNotOpen, EOpenComm);      // -2007
+APD_EXCEPTION_CLASS(EAlreadyOpen, EOpenComm);      // -2008
+APD_EXCEPTION_CLASS(ENoHandles, EOpenComm);        // -2009
+APD_EXCEPTION_CLASS(ENoTimers, EOpenComm);         // -2010
+APD_EXCEPTION_CLASS(ENoPortSelected, EOpenComm);   // -2011
+APD_EXCEPTION_CLASS(ENotOpenedByTapi, EOpenComm);  // -2012
 
-APD_EXCEPTION_CLASS(ENullApi, ESerialIO);               // -3001
-APD_EXCEPTION_CLASS(ERegisterHandlerFailed, ESerialIO); // -3003
-APD_EXCEPTION_CLASS(EPutBlockFail, ESerialIO);          // -3004
-APD_EXCEPTION_CLASS(EGetBlockFail, ESerialIO);          // -3005
-APD_EXCEPTION_CLASS(EOutputBufferTooSmall, ESerialIO);  // -3006
-APD_EXCEPTION_CLASS(EBufferIsEmpty, ESerialIO);         // -3007
-APD_EXCEPTION_CLASS(ETracingNotEnabled, ESerialIO);     // -3008
-APD_EXCEPTION_CLASS(ELoggingNotEnabled, ESerialIO);     // -3009
-APD_EXCEPTION_CLASS(EBaseAddressNotSet, ESerialIO);     // -3010
+APD_EXCEPTION_CLASS(ENullApi, ESerialIO);                // -3001
+APD_EXCEPTION_CLASS(ERegisterHandlerFailed, ESerialIO);  // -3003
+APD_EXCEPTION_CLASS(EPutBlockFail, ESerialIO);           // -3004
+APD_EXCEPTION_CLASS(EGetBlockFail, ESerialIO);           // -3005
+APD_EXCEPTION_CLASS(EOutputBufferTooSmall, ESerialIO);   // -3006
+APD_EXCEPTION_CLASS(EBufferIsEmpty, ESerialIO);          // -3007
+APD_EXCEPTION_CLASS(ETracingNotEnabled, ESerialIO);      // -3008
+APD_EXCEPTION_CLASS(ELoggingNotEnabled, ESerialIO);      // -3009
+APD_EXCEPTION_CLASS(EBaseAddressNotSet, ESerialIO);      // -3010
 
-APD_EXCEPTION_CLASS(EModemNotStarted, EModem);          // -4001
-APD_EXCEPTION_CLASS(EModemBusy, EModem);                // -4002
-APD_EXCEPTION_CLASS(EModemNotDialing, EModem);          // -4003
-APD_EXCEPTION_CLASS(EModemNotResponding, EModem);       // -4006
-APD_EXCEPTION_CLASS(EModemRejectedCommand, EModem);     // -4007
-APD_EXCEPTION_CLASS(EModemStatusMismatch, EModem);      // -4008
-APD_EXCEPTION_CLASS(EAlreadyDialing, EModem);           // -4005
-APD_EXCEPTION_CLASS(ENotDialing, EModem);               // -4004
+APD_EXCEPTION_CLASS(EModemNotStarted, EModem);       // -4001
+APD_EXCEPTION_CLASS(EModemBusy, EModem);             // -4002
+APD_EXCEPTION_CLASS(EModemNotDialing, EModem);       // -4003
+APD_EXCEPTION_CLASS(EModemNotResponding, EModem);    // -4006
+APD_EXCEPTION_CLASS(EModemRejectedCommand, EModem);  // -4007
+APD_EXCEPTION_CLASS(EModemStatusMismatch, EModem);   // -4008
+APD_EXCEPTION_CLASS(EAlreadyDialing, EModem);        // -4005
+APD_EXCEPTION_CLASS(ENotDialing, EModem);            // -4004
 
-APD_EXCEPTION_CLASS(ETriggerTooLong, ETrigger);         // -5002
-APD_EXCEPTION_CLASS(EBadTriggerHandle, ETrigger);       // -5003
+APD_EXCEPTION_CLASS(ETriggerTooLong, ETrigger);    // -5002
+APD_EXCEPTION_CLASS(EBadTriggerHandle, ETrigger);  // -5003
 
 // The data packet raises -5501..-5505 as this itself; CheckException gives those codes no class.
 APD_EXCEPTION_CLASS(EInvalidProperty, EPacket);

@@ -97,10 +97,12 @@ std::string FillPlaceholder(std::string text, const std::string& argument) {
   return text;
 }
 
-[[noreturn]] void RaiseReaderError(std::int32_t textId, std::string_view argument, std::string_view resourceName) {
+[[noreturn]] void RaiseReaderError(std::int32_t textId, std::string_view argument,
+                                   std::string_view resourceName) {
   const TAdStringResource* reader = ReaderStringsIfAvailable();
   std::string text = reader != nullptr ? reader->GetString(textId) : std::string();
-  if (text.empty()) throw ETpsStringResourceError("Cannot open the message table " + std::string(resourceName));
+  if (text.empty())
+    throw ETpsStringResourceError("Cannot open the message table " + std::string(resourceName));
   throw ETpsStringResourceError(FillPlaceholder(std::move(text), std::string(argument)));
 }
 
@@ -161,9 +163,7 @@ std::u32string TAdStringResource::FindText(std::int32_t id) const {
   return DecodeUtf16Le(table + entry->offset, entry->length);
 }
 
-std::string TAdStringResource::GetString(std::int32_t id) const {
-  return rtl::UnicodeToAnsi(FindText(id));
-}
+std::string TAdStringResource::GetString(std::int32_t id) const { return rtl::UnicodeToAnsi(FindText(id)); }
 
 char* TAdStringResource::GetAsPChar(std::int32_t id, char* buffer, std::size_t size) const {
   if (size == 0) return buffer;

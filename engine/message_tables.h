@@ -15,11 +15,11 @@ inline constexpr const char* kErrorStringsResource = "RERA_ERROR_STRINGS_ENGLISH
 inline constexpr const char* kReaderStringsResource = "ADSRMGR_STRINGS";
 
 // Ids of the reader's own failure texts in kReaderStringsResource.
-inline constexpr std::int32_t srStringNotFound = 1;      // "String not found: %d"
-inline constexpr std::int32_t srCannotLock = 2;          // "Cannot lock resource"
-inline constexpr std::int32_t srResourceNotFound = 3;    // "String resource not found: %s"
-inline constexpr std::int32_t srCannotOpen = 4;          // "Unable to open string resource: %s"
-inline constexpr std::int32_t srInvalidResource = 5;     // "Invalid TPString resource"
+inline constexpr std::int32_t srStringNotFound = 1;    // "String not found: %d"
+inline constexpr std::int32_t srCannotLock = 2;        // "Cannot lock resource"
+inline constexpr std::int32_t srResourceNotFound = 3;  // "String resource not found: %s"
+inline constexpr std::int32_t srCannotOpen = 4;        // "Unable to open string resource: %s"
+inline constexpr std::int32_t srInvalidResource = 5;   // "Invalid TPString resource"
 
 struct RawResource {
   const std::uint8_t* Data = nullptr;

@@ -56,7 +56,9 @@ void SleepUntilNanos(std::uint64_t deadlineNanos) {
   }
 }
 
-void SleepUntilRealMs(std::uint64_t deadlineMs) { SleepUntilNanos(Real().originNanos + deadlineMs * 1'000'000); }
+void SleepUntilRealMs(std::uint64_t deadlineMs) {
+  SleepUntilNanos(Real().originNanos + deadlineMs * 1'000'000);
+}
 
 }  // namespace
 
@@ -74,21 +76,26 @@ std::uint64_t MsClock64() {
 
 std::uint32_t MsClock() { return static_cast<std::uint32_t>(MsClock64()); }
 
-std::int32_t CurrentTicks() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(MsClock64() / MsPerTick)); }
+std::int32_t CurrentTicks() {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(MsClock64() / MsPerTick));
+}
 
 void SetMsClockSource(MsClockSource source) { clockSource.store(source, std::memory_order_release); }
 
 void StartTimerAt(EventTimer& timer, std::int32_t ticks, std::int32_t nowTicks) {
   ticks = std::min(ticks, MaxTicks);
   timer.StartTicks = nowTicks;
-  timer.ExpireTicks = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowTicks) + static_cast<std::uint32_t>(ticks));
+  timer.ExpireTicks =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(nowTicks) + static_cast<std::uint32_t>(ticks));
 }
 
 bool TimerExpiredAt(const EventTimer& timer, std::int32_t nowTicks) {
   return TickDiff(nowTicks, timer.StartTicks) > TimerLength(timer);
 }
 
-std::int32_t TicksElapsedAt(const EventTimer& timer, std::int32_t nowTicks) { return TickDiff(nowTicks, timer.StartTicks); }
+std::int32_t TicksElapsedAt(const EventTimer& timer, std::int32_t nowTicks) {
+  return TickDiff(nowTicks, timer.StartTicks);
+}
 
 std::int32_t TicksRemainingAt(const EventTimer& timer, std::int32_t nowTicks) {
   return std::max(TickDiff(timer.ExpireTicks, nowTicks), 0);
@@ -132,7 +139,8 @@ std::uint32_t DelayTicks(std::int32_t ticks, bool pumpMessages) {
     const std::uint64_t now = RealMs();
     if (now >= deadlineMs) break;
     // Nothing left to hand on: sleep until a message (or send, or synchronous call) arrives.
-    if (result == 0) win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadlineMs - now));
+    if (result == 0)
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadlineMs - now));
   }
   return result;
 }

@@ -32,7 +32,9 @@ enum TStatusTriggerType : std::uint32_t {
   stsOutbuffUsed = 4,
   stsOutSent = 5,
 };
-inline std::uint32_t StatusTriggerType(std::int32_t handle) { return static_cast<std::uint32_t>(handle) & 7u; }
+inline std::uint32_t StatusTriggerType(std::int32_t handle) {
+  return static_cast<std::uint32_t>(handle) & 7u;
+}
 
 // Engine line-error bits as SetStatusTrigger takes them for stsLineStatus.
 inline constexpr std::uint32_t lsOverrun = 1;
@@ -58,7 +60,7 @@ using TTriggerProcHandler = void (*)(win::UINT Msg, win::UINT wParam, win::LPARA
 struct TTimerTrigger {
   std::int32_t Handle = 0;
   EventTimer Timer;
-  std::int32_t Ticks = 0;   // the stored length
+  std::int32_t Ticks = 0;  // the stored length
   bool Active = false;
 };
 
@@ -83,7 +85,7 @@ struct TDataTrigger {
 
 // The triggers a port saved at its last close (SaveTriggers), restored at its next open.
 struct TTriggerSave {
-  bool Saved = false;   // the lists below hold a copy
+  bool Saved = false;  // the lists below hold a copy
   std::int32_t AvailLength = 0;
   std::vector<TTimerTrigger> TimerTriggers;
   std::vector<TDataTrigger> DataTriggers;

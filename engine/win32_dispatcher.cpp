@@ -30,8 +30,9 @@ TApdWin32Dispatcher::~TApdWin32Dispatcher() { DestroyPort(); }
 // ---- Device operations -------------------------------------------------------------------------
 
 std::int32_t TApdWin32Dispatcher::OpenCom(const char* deviceName, std::uint32_t, std::uint32_t) {
-  win::HANDLE h = win::CreateFileA(deviceName, win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
-                                   win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL | win::FILE_FLAG_OVERLAPPED, 0);
+  win::HANDLE h =
+      win::CreateFileA(deviceName, win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING,
+                       win::FILE_ATTRIBUTE_NORMAL | win::FILE_FLAG_OVERLAPPED, 0);
   if (h == win::INVALID_HANDLE_VALUE) return -1;
   comHandle_ = h;
   if (!readEvent_.Create(true)) {
@@ -48,7 +49,7 @@ std::int32_t TApdWin32Dispatcher::CloseCom() {
   win::HANDLE h = ComHandle();
   if (threadsStarted_.load()) {
     stopThreads_ = true;
-    win::SetCommMask(h, 0);   // completes the comm-event thread's pending wait
+    win::SetCommMask(h, 0);  // completes the comm-event thread's pending wait
     dispatchDoneSignal_.Set();
     threadAckSignal_.Reset();
   }
@@ -156,8 +157,8 @@ bool TApdWin32Dispatcher::OutputPending() {
 }
 
 // Under the output-ring lock: the next contiguous chunk, after making wrapped contents contiguous.
-static std::uint32_t ChooseChunk(std::uint8_t* ring, std::uint32_t size, std::uint32_t& head, std::uint32_t& tail,
-                                 bool full) {
+static std::uint32_t ChooseChunk(std::uint8_t* ring, std::uint32_t size, std::uint32_t& head,
+                                 std::uint32_t& tail, bool full) {
   if (head > tail) return head - tail;
   if (head == 0) return size - tail;
   std::uint32_t count = full ? size : head + size - tail;
@@ -194,7 +195,7 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
       continue;
     }
     if (win::GetLastError() != win::ERROR_IO_PENDING) {
-      advance(length);   // a write that fails at once loses its chunk
+      advance(length);  // a write that fails at once loses its chunk
       continue;
     }
     win::HANDLE waits[2] = {writeDoneSignal_.Get(), outputFlushSignal_.Get()};
@@ -277,7 +278,7 @@ void TApdWin32Dispatcher::StopDispatcher() {
     dispatchDoneSignal_.Set();
     threadAckSignal_.Reset();
   }
-  comEventSignal_.Set();   // the dispatcher thread sees StopThreads now rather than within 50 ms
+  comEventSignal_.Set();  // the dispatcher thread sees StopThreads now rather than within 50 ms
   if (OnDispatcherThread()) {
     // Finishing a close on the dispatcher thread itself: wait for the other two only.
     WaitForThreads([this] { return runningThreads_.load() <= 1; });

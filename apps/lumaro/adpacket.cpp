@@ -250,7 +250,8 @@ void TApdDataPacket::ScanData(std::size_t pos) {
       wantCollect_ = false;
       SetPacketState(TPacketState::Collecting);  // and this byte is its first
     }
-    const ScanStep step = state_ == TPacketState::Waiting ? ScanWaiting(pos, byte) : ScanCollecting(pos, byte);
+    const ScanStep step =
+        state_ == TPacketState::Waiting ? ScanWaiting(pos, byte) : ScanCollecting(pos, byte);
     // A delivery ends the scan; `this` may be gone by then.
     if (step == ScanStep::Done) return;
     if (m.bufferEpoch_ != epoch) return;
@@ -337,7 +338,8 @@ void TApdDataPacket::DeliverPacket(bool sizePacket) {
     }
     if (!includeStrings_ && !sizePacket) length -= std::min(length, endMatch_.Length());
     LogPacketEvent(plStringPacket, logLabel_);
-    LogPacketEvent(sizePacket ? plSizePacket : plStringPacket, std::string(reinterpret_cast<const char*>(data), length));
+    LogPacketEvent(sizePacket ? plSizePacket : plStringPacket,
+                   std::string(reinterpret_cast<const char*>(data), length));
     if (syncEvents_)
       m.RunEvent([&] { FirePacketEvents(data, length); });
     else

@@ -37,7 +37,8 @@ void PacketTriggerThunk(void* id, win::UINT msg, win::UINT wParam, win::LPARAM l
 }
 
 TTriggerEventHandler HandlerOf(std::uint64_t id) {
-  return TTriggerEventHandler::OfFunction<&PacketTriggerThunk>(reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+  return TTriggerEventHandler::OfFunction<&PacketTriggerThunk>(
+      reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
 }
 
 }  // namespace
@@ -209,8 +210,8 @@ void TApdDataPacketManager::PacketTriggerHandler(win::UINT msg, win::UINT wParam
     try {
       if (msg == TRG_AVAIL) {
         ReceiveFromDispatcher(d, wParam);
-      } else if (msg == TRG_TIMER && static_cast<std::int32_t>(wParam) == timerHandle_ && collector_ && !inEvent_ &&
-                 TimerExpired(collectTimer_)) {
+      } else if (msg == TRG_TIMER && static_cast<std::int32_t>(wParam) == timerHandle_ && collector_ &&
+                 !inEvent_ && TimerExpired(collectTimer_)) {
         // Our own timer was started just before the dispatcher's, so it has run out whenever the
         // dispatcher's has. A notice that finds it running belongs to an earlier arming: the packet
         // that collects now began after that notice was sent.

@@ -19,7 +19,8 @@ void TApdDataPacketManagerList::Add(std::shared_ptr<TApdDataPacketManager> manag
 void TApdDataPacketManagerList::Remove(const TApdDataPacketManager* manager) {
   std::shared_ptr<TApdDataPacketManager> removed;  // freed after the list's lock is let go
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = std::find_if(managers_.begin(), managers_.end(), [&](const auto& m) { return m.get() == manager; });
+  auto it =
+      std::find_if(managers_.begin(), managers_.end(), [&](const auto& m) { return m.get() == manager; });
   if (it == managers_.end()) return;
   removed = std::move(*it);
   managers_.erase(it);

@@ -21,8 +21,12 @@ std::uint8_t CharValue(const StoredValue& v) {
 }
 
 TTraceLogState TraceLogValue(const StoredValue& v) {
-  return v.AsEnum<TTraceLogState>({{"tlOff", tlOff}, {"tlOn", tlOn}, {"tlDump", tlDump}, {"tlAppend", tlAppend},
-                                   {"tlClear", tlClear}, {"tlPause", tlPause}});
+  return v.AsEnum<TTraceLogState>({{"tlOff", tlOff},
+                                   {"tlOn", tlOn},
+                                   {"tlDump", tlDump},
+                                   {"tlAppend", tlAppend},
+                                   {"tlClear", tlClear},
+                                   {"tlPause", tlPause}});
 }
 
 using Port = TApdCustomComPort;
@@ -30,14 +34,21 @@ using Port = TApdCustomComPort;
 void RegisterPort() {
   vcl::RegisterPersistentClass<Port, vcl::TComponent>("TApdCustomComPort")
       .Ignored("Version")
-      .Property("DeviceLayer", [](Port& p, const StoredValue& v) {
-        p.SetDeviceLayer(v.AsEnum<TDeviceLayer>({{"dlWin16", dlWin16}, {"dlFossil", dlFossil}, {"dlWin32", dlWin32}, {"dlWinsock", dlWinsock}}));
-      })
+      .Property("DeviceLayer",
+                [](Port& p, const StoredValue& v) {
+                  p.SetDeviceLayer(v.AsEnum<TDeviceLayer>({{"dlWin16", dlWin16},
+                                                           {"dlFossil", dlFossil},
+                                                           {"dlWin32", dlWin32},
+                                                           {"dlWinsock", dlWinsock}}));
+                })
       .Integer("ComNumber", &Port::SetComNumber)
       .Integer("Baud", &Port::SetBaud)
-      .Property("Parity", [](Port& p, const StoredValue& v) {
-        p.SetParity(v.AsEnum<TParity>({{"pNone", pNone}, {"pOdd", pOdd}, {"pEven", pEven}, {"pMark", pMark}, {"pSpace", pSpace}}));
-      })
+      .Property(
+          "Parity",
+          [](Port& p, const StoredValue& v) {
+            p.SetParity(v.AsEnum<TParity>(
+                {{"pNone", pNone}, {"pOdd", pOdd}, {"pEven", pEven}, {"pMark", pMark}, {"pSpace", pSpace}}));
+          })
       .Integer("DataBits", &Port::SetDataBits)
       .Integer("StopBits", &Port::SetStopBits)
       .Integer("InSize", &Port::SetInSize)
@@ -47,13 +58,20 @@ void RegisterPort() {
       .Property("PromptForPort", [](Port& p, const StoredValue& v) { p.PromptForPort = v.AsBoolean(); })
       .Boolean("DTR", &Port::SetDTR)
       .Boolean("RTS", &Port::SetRTS)
-      .Property("HWFlowOptions", [](Port& p, const StoredValue& v) {
-        p.SetHWFlowOptions(v.AsFlags<THWFlowOptionSet>({{"hwfUseDTR", hwfUseDTR}, {"hwfUseRTS", hwfUseRTS},
-                                                        {"hwfRequireDSR", hwfRequireDSR}, {"hwfRequireCTS", hwfRequireCTS}}));
-      })
-      .Property("SWFlowOptions", [](Port& p, const StoredValue& v) {
-        p.SetSWFlowOptions(v.AsEnum<TSWFlowOptions>({{"swfNone", swfNone}, {"swfReceive", swfReceive}, {"swfTransmit", swfTransmit}, {"swfBoth", swfBoth}}));
-      })
+      .Property("HWFlowOptions",
+                [](Port& p, const StoredValue& v) {
+                  p.SetHWFlowOptions(v.AsFlags<THWFlowOptionSet>({{"hwfUseDTR", hwfUseDTR},
+                                                                  {"hwfUseRTS", hwfUseRTS},
+                                                                  {"hwfRequireDSR", hwfRequireDSR},
+                                                                  {"hwfRequireCTS", hwfRequireCTS}}));
+                })
+      .Property("SWFlowOptions",
+                [](Port& p, const StoredValue& v) {
+                  p.SetSWFlowOptions(v.AsEnum<TSWFlowOptions>({{"swfNone", swfNone},
+                                                               {"swfReceive", swfReceive},
+                                                               {"swfTransmit", swfTransmit},
+                                                               {"swfBoth", swfBoth}}));
+                })
       .Property("XOnChar", [](Port& p, const StoredValue& v) { p.SetXOnChar(CharValue(v)); })
       .Property("XOffChar", [](Port& p, const StoredValue& v) { p.SetXOffChar(CharValue(v)); })
       .Integer("BufferFull", &Port::SetBufferFull)
@@ -63,9 +81,11 @@ void RegisterPort() {
       .Integer("CommNotificationLevel", &Port::SetCommNotificationLevel)
       .Boolean("RS485Mode", &Port::SetRS485Mode)
       .Integer("TriggerLength", &Port::SetTriggerLength)
-      .Property("TapiMode", [](Port& p, const StoredValue& v) {
-        p.TapiMode = v.AsEnum<TTapiMode>({{"tmNone", tmNone}, {"tmAuto", tmAuto}, {"tmOn", tmOn}, {"tmOff", tmOff}});
-      })
+      .Property("TapiMode",
+                [](Port& p, const StoredValue& v) {
+                  p.TapiMode = v.AsEnum<TTapiMode>(
+                      {{"tmNone", tmNone}, {"tmAuto", tmAuto}, {"tmOn", tmOn}, {"tmOff", tmOff}});
+                })
       .Property("Tracing", [](Port& p, const StoredValue& v) { p.SetTracing(TraceLogValue(v)); })
       .Integer("TraceSize", &Port::SetTraceSize)
       .Property("TraceName", [](Port& p, const StoredValue& v) { p.TraceName = v.AsString(); })
@@ -77,15 +97,23 @@ void RegisterPort() {
       .Property("LogHex", [](Port& p, const StoredValue& v) { p.LogHex = v.AsBoolean(); })
       .Property("LogAllHex", [](Port& p, const StoredValue& v) { p.LogAllHex = v.AsBoolean(); })
       .Event<TTriggerEvent>("OnTrigger", [](Port& p, TTriggerEvent e) { p.SetOnTrigger(e); })
-      .Event<TTriggerAvailEvent>("OnTriggerAvail", [](Port& p, TTriggerAvailEvent e) { p.SetOnTriggerAvail(e); })
+      .Event<TTriggerAvailEvent>("OnTriggerAvail",
+                                 [](Port& p, TTriggerAvailEvent e) { p.SetOnTriggerAvail(e); })
       .Event<TTriggerDataEvent>("OnTriggerData", [](Port& p, TTriggerDataEvent e) { p.SetOnTriggerData(e); })
-      .Event<TTriggerStatusEvent>("OnTriggerStatus", [](Port& p, TTriggerStatusEvent e) { p.SetOnTriggerStatus(e); })
-      .Event<TTriggerTimerEvent>("OnTriggerTimer", [](Port& p, TTriggerTimerEvent e) { p.SetOnTriggerTimer(e); })
-      .Event<TTriggerLineErrorEvent>("OnTriggerLineError", [](Port& p, TTriggerLineErrorEvent e) { p.SetOnTriggerLineError(e); })
-      .Event<vcl::TNotifyEvent>("OnTriggerModemStatus", [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerModemStatus(e); })
-      .Event<vcl::TNotifyEvent>("OnTriggerOutbuffFree", [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutbuffFree(e); })
-      .Event<vcl::TNotifyEvent>("OnTriggerOutbuffUsed", [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutbuffUsed(e); })
-      .Event<vcl::TNotifyEvent>("OnTriggerOutSent", [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutSent(e); })
+      .Event<TTriggerStatusEvent>("OnTriggerStatus",
+                                  [](Port& p, TTriggerStatusEvent e) { p.SetOnTriggerStatus(e); })
+      .Event<TTriggerTimerEvent>("OnTriggerTimer",
+                                 [](Port& p, TTriggerTimerEvent e) { p.SetOnTriggerTimer(e); })
+      .Event<TTriggerLineErrorEvent>("OnTriggerLineError",
+                                     [](Port& p, TTriggerLineErrorEvent e) { p.SetOnTriggerLineError(e); })
+      .Event<vcl::TNotifyEvent>("OnTriggerModemStatus",
+                                [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerModemStatus(e); })
+      .Event<vcl::TNotifyEvent>("OnTriggerOutbuffFree",
+                                [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutbuffFree(e); })
+      .Event<vcl::TNotifyEvent>("OnTriggerOutbuffUsed",
+                                [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutbuffUsed(e); })
+      .Event<vcl::TNotifyEvent>("OnTriggerOutSent",
+                                [](Port& p, vcl::TNotifyEvent e) { p.SetOnTriggerOutSent(e); })
       .Event("OnWaitChar", &Port::OnWaitChar)
       .Event("OnPortOpen", &Port::OnPortOpen)
       .Event("OnPortClose", &Port::OnPortClose);
@@ -111,16 +139,34 @@ void RegisterLights() {
       .Reference("RINGLight", [](TLightSet& s, vcl::TComponent* c) { s.RINGLight = dynamic_cast<Light*>(c); })
       .Reference("TXDLight", [](TLightSet& s, vcl::TComponent* c) { s.TXDLight = dynamic_cast<Light*>(c); })
       .Reference("RXDLight", [](TLightSet& s, vcl::TComponent* c) { s.RXDLight = dynamic_cast<Light*>(c); })
-      .Reference("ERRORLight", [](TLightSet& s, vcl::TComponent* c) { s.ERRORLight = dynamic_cast<Light*>(c); })
-      .Reference("BREAKLight", [](TLightSet& s, vcl::TComponent* c) { s.BREAKLight = dynamic_cast<Light*>(c); });
+      .Reference("ERRORLight",
+                 [](TLightSet& s, vcl::TComponent* c) { s.ERRORLight = dynamic_cast<Light*>(c); })
+      .Reference("BREAKLight",
+                 [](TLightSet& s, vcl::TComponent* c) { s.BREAKLight = dynamic_cast<Light*>(c); });
   vcl::RegisterPersistentClass<Controller, vcl::TComponent>("TApdCustomSLController")
       .Ignored("Version")
-      .Reference("ComPort", [](Controller& c, vcl::TComponent* p) { c.SetComPort(dynamic_cast<TApdCustomComPort*>(p)); })
-      .Property("ErrorOffTimeout", [](Controller& c, const StoredValue& v) { c.ErrorOffTimeout = static_cast<std::uint32_t>(v.AsInteger()); })
-      .Property("BreakOffTimeout", [](Controller& c, const StoredValue& v) { c.BreakOffTimeout = static_cast<std::uint32_t>(v.AsInteger()); })
-      .Property("RXDOffTimeout", [](Controller& c, const StoredValue& v) { c.RXDOffTimeout = static_cast<std::uint32_t>(v.AsInteger()); })
-      .Property("TXDOffTimeout", [](Controller& c, const StoredValue& v) { c.TXDOffTimeout = static_cast<std::uint32_t>(v.AsInteger()); })
-      .Property("RingOffTimeout", [](Controller& c, const StoredValue& v) { c.RingOffTimeout = static_cast<std::uint32_t>(v.AsInteger()); })
+      .Reference("ComPort",
+                 [](Controller& c, vcl::TComponent* p) { c.SetComPort(dynamic_cast<TApdCustomComPort*>(p)); })
+      .Property("ErrorOffTimeout",
+                [](Controller& c, const StoredValue& v) {
+                  c.ErrorOffTimeout = static_cast<std::uint32_t>(v.AsInteger());
+                })
+      .Property("BreakOffTimeout",
+                [](Controller& c, const StoredValue& v) {
+                  c.BreakOffTimeout = static_cast<std::uint32_t>(v.AsInteger());
+                })
+      .Property("RXDOffTimeout",
+                [](Controller& c, const StoredValue& v) {
+                  c.RXDOffTimeout = static_cast<std::uint32_t>(v.AsInteger());
+                })
+      .Property("TXDOffTimeout",
+                [](Controller& c, const StoredValue& v) {
+                  c.TXDOffTimeout = static_cast<std::uint32_t>(v.AsInteger());
+                })
+      .Property("RingOffTimeout",
+                [](Controller& c, const StoredValue& v) {
+                  c.RingOffTimeout = static_cast<std::uint32_t>(v.AsInteger());
+                })
       .Nested<TLightSet>("Lights", [](Controller& c) -> TLightSet& { return c.Lights(); });
   vcl::RegisterComponentClass<TApdSLController, Controller>("TApdSLController");
 }

@@ -154,8 +154,9 @@ void TApdCustomSLController::StopMonitoring() {
   // Every trigger that was added, whichever lights are assigned now.
   try {
     if (port_ != nullptr) {
-      for (std::uint16_t handle : {modemHandle_, ringOffHandle_, lineErrorHandle_, errorOffHandle_, breakHandle_,
-                                   breakOffHandle_, receiveOffHandle_, transmitHandle_, transmitOffHandle_})
+      for (std::uint16_t handle :
+           {modemHandle_, ringOffHandle_, lineErrorHandle_, errorOffHandle_, breakHandle_, breakOffHandle_,
+            receiveOffHandle_, transmitHandle_, transmitOffHandle_})
         if (handle != 0) port_->RemoveTrigger(handle);
     }
   } catch (...) {
@@ -180,7 +181,7 @@ void TApdCustomSLController::UpdateLights() {
 
 void TApdCustomSLController::Loaded() {
   TApdBaseComponent::Loaded();
-  Register();   // at most once per port: the reference fix-up may have registered already
+  Register();  // at most once per port: the reference fix-up may have registered already
 }
 
 void TApdCustomSLController::Notification(vcl::TComponent* component, vcl::TOperation operation) {
@@ -235,7 +236,8 @@ void TApdCustomSLController::PortTriggerStatus(vcl::TObject* port, std::uint16_t
       SetLightIf(l.DSRLight, port_->GetDSR());
       if (l.RINGLight != nullptr && port_->GetTERI() && !l.RINGLight->Lit()) {
         l.RINGLight->SetLit(true);
-        if (ringOffHandle_ != 0) port_->SetTimerTrigger(ringOffHandle_, static_cast<std::int32_t>(RingOffTimeout), true);
+        if (ringOffHandle_ != 0)
+          port_->SetTimerTrigger(ringOffHandle_, static_cast<std::int32_t>(RingOffTimeout), true);
       }
       port_->SetStatusTrigger(modemHandle_, modemMask_, true);
     } else if (handle == lineErrorHandle_) {
@@ -270,8 +272,10 @@ void TApdCustomSLController::PortTriggerTimer(vcl::TObject* port, std::uint16_t 
       SetLightIf(l.BREAKLight, false);
       port_->SetStatusTrigger(breakHandle_, kLineBreak, true);
     } else if (handle == receiveOffHandle_) {
-      if (port_->InBuffUsed() > 0) port_->SetTimerTrigger(receiveOffHandle_, static_cast<std::int32_t>(RXDOffTimeout), true);
-      else SetLightIf(l.RXDLight, false);
+      if (port_->InBuffUsed() > 0)
+        port_->SetTimerTrigger(receiveOffHandle_, static_cast<std::int32_t>(RXDOffTimeout), true);
+      else
+        SetLightIf(l.RXDLight, false);
     } else if (handle == transmitOffHandle_) {
       if (port_->OutBuffUsed() > 0) {
         port_->SetTimerTrigger(transmitOffHandle_, static_cast<std::int32_t>(TXDOffTimeout), true);

@@ -69,7 +69,9 @@ class TApdCustomSLController : public TApdBaseComponent {
   void PortTriggerStatus(vcl::TObject* port, std::uint16_t handle);
   void PortTriggerTimer(vcl::TObject* port, std::uint16_t handle);
 
-  TPortOpenCloseCallback Callback() { return TPortOpenCloseCallback::Of<&TApdCustomSLController::PortOpenClose>(this); }
+  TPortOpenCloseCallback Callback() {
+    return TPortOpenCloseCallback::Of<&TApdCustomSLController::PortOpenClose>(this);
+  }
   void Register();
   void Deregister();
   // Monitoring on or off now, with the port's events swapped, its triggers set up or removed and

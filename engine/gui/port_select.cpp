@@ -24,7 +24,7 @@ TComSelectForm::TComSelectForm(vcl::TComponent* owner) : vcl::TForm(owner) {
 void TComSelectForm::FormCreate(vcl::TObject*) {
   for (int number = 1; number <= 50; ++number)
     if (PortExists(number)) PortsComboBox->Items().Add("COM" + std::to_string(number));
-  PortsComboBox->SetItemIndex(0);   // stays empty with an empty list
+  PortsComboBox->SetItemIndex(0);  // stays empty with an empty list
 }
 
 int TComSelectForm::SelectedPort() const {

@@ -12,8 +12,10 @@ TApdCustomStatusLight::~TApdCustomStatusLight() = default;
 void TApdCustomStatusLight::SetGlyph(const vcl::TBitmap* bitmap) {
   glyph_->Assign(bitmap);
   hasGlyph_ = bitmap != nullptr;
-  if (hasGlyph_) SetBounds(Left(), Top(), bitmap->Width() / 2, bitmap->Height());
-  else SetBounds(Left(), Top(), 13, 13);
+  if (hasGlyph_)
+    SetBounds(Left(), Top(), bitmap->Width() / 2, bitmap->Height());
+  else
+    SetBounds(Left(), Top(), 13, 13);
   Repaint();
 }
 

@@ -42,16 +42,16 @@ inline constexpr ULONG_PTR STATUS_PENDING = 0x00000103u;
 
 // Comm event mask bits (SetCommMask, WaitCommEvent).
 // EV_RXCHAR: bytes that came and were read while no wait was pending are no news to the next one.
-inline constexpr DWORD EV_RXCHAR = 0x0001;    // new bytes arrived since the last report
-inline constexpr DWORD EV_RXFLAG = 0x0002;    // never reported (the received bytes are not scanned)
-inline constexpr DWORD EV_TXEMPTY = 0x0004;   // every written byte has been handed to the kernel
+inline constexpr DWORD EV_RXCHAR = 0x0001;   // new bytes arrived since the last report
+inline constexpr DWORD EV_RXFLAG = 0x0002;   // never reported (the received bytes are not scanned)
+inline constexpr DWORD EV_TXEMPTY = 0x0004;  // every written byte has been handed to the kernel
 inline constexpr DWORD EV_CTS = 0x0008;
 inline constexpr DWORD EV_DSR = 0x0010;
-inline constexpr DWORD EV_RLSD = 0x0020;      // DCD changed; also reported once on a hang-up
+inline constexpr DWORD EV_RLSD = 0x0020;  // DCD changed; also reported once on a hang-up
 inline constexpr DWORD EV_BREAK = 0x0040;
-inline constexpr DWORD EV_ERR = 0x0080;       // CE_FRAME, CE_OVERRUN, CE_RXPARITY or CE_RXOVER
+inline constexpr DWORD EV_ERR = 0x0080;  // CE_FRAME, CE_OVERRUN, CE_RXPARITY or CE_RXOVER
 inline constexpr DWORD EV_RING = 0x0100;
-inline constexpr DWORD EV_PERR = 0x0200;       // this one and the three below are never reported
+inline constexpr DWORD EV_PERR = 0x0200;  // this one and the three below are never reported
 inline constexpr DWORD EV_RX80FULL = 0x0400;
 inline constexpr DWORD EV_EVENT1 = 0x0800;
 inline constexpr DWORD EV_EVENT2 = 0x1000;
@@ -65,8 +65,8 @@ inline constexpr DWORD CE_BREAK = 0x0010;
 inline constexpr DWORD CE_TXFULL = 0x0100;
 
 // PurgeComm
-inline constexpr DWORD PURGE_TXABORT = 0x0001;   // completes a pending write at once (aborted)
-inline constexpr DWORD PURGE_RXABORT = 0x0002;   // completes a pending read at once (aborted)
+inline constexpr DWORD PURGE_TXABORT = 0x0001;  // completes a pending write at once (aborted)
+inline constexpr DWORD PURGE_RXABORT = 0x0002;  // completes a pending read at once (aborted)
 inline constexpr DWORD PURGE_TXCLEAR = 0x0004;
 inline constexpr DWORD PURGE_RXCLEAR = 0x0008;
 
@@ -86,16 +86,16 @@ inline constexpr DWORD CLRDTR = 6;
 inline constexpr DWORD RESETDEV = 7;
 inline constexpr DWORD SETBREAK = 8;
 inline constexpr DWORD CLRBREAK = 9;
-inline constexpr DWORD GETBASEIRQ = 10;   // old-driver only: fails with ERROR_INVALID_PARAMETER
+inline constexpr DWORD GETBASEIRQ = 10;  // old-driver only: fails with ERROR_INVALID_PARAMETER
 
 // DCB field values.
 inline constexpr DWORD DTR_CONTROL_DISABLE = 0;
 inline constexpr DWORD DTR_CONTROL_ENABLE = 1;
-inline constexpr DWORD DTR_CONTROL_HANDSHAKE = 2;   // kept in the DCB; Linux cannot enforce it
+inline constexpr DWORD DTR_CONTROL_HANDSHAKE = 2;  // kept in the DCB; Linux cannot enforce it
 inline constexpr DWORD RTS_CONTROL_DISABLE = 0;
 inline constexpr DWORD RTS_CONTROL_ENABLE = 1;
-inline constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;   // CRTSCTS
-inline constexpr DWORD RTS_CONTROL_TOGGLE = 3;      // kept in the DCB; RTS left as it is
+inline constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;  // CRTSCTS
+inline constexpr DWORD RTS_CONTROL_TOGGLE = 3;     // kept in the DCB; RTS left as it is
 
 inline constexpr BYTE NOPARITY = 0;
 inline constexpr BYTE ODDPARITY = 1;
@@ -104,7 +104,7 @@ inline constexpr BYTE MARKPARITY = 3;
 inline constexpr BYTE SPACEPARITY = 4;
 
 inline constexpr BYTE ONESTOPBIT = 0;
-inline constexpr BYTE ONE5STOPBITS = 1;   // applied as two stop bits (a UART sends 1.5 with 5 data bits)
+inline constexpr BYTE ONE5STOPBITS = 1;  // applied as two stop bits (a UART sends 1.5 with 5 data bits)
 inline constexpr BYTE TWOSTOPBITS = 2;
 
 inline constexpr DWORD CBR_110 = 110;
@@ -174,13 +174,13 @@ struct COMSTAT {
   DWORD fEof : 1 = 0;
   DWORD fTxim : 1 = 0;
   DWORD fReserved : 25 = 0;
-  DWORD cbInQue = 0;    // bytes the driver holds for reading
-  DWORD cbOutQue = 0;   // bytes handed to the device and not yet sent
+  DWORD cbInQue = 0;   // bytes the driver holds for reading
+  DWORD cbOutQue = 0;  // bytes handed to the device and not yet sent
 };
 
 struct OVERLAPPED {
-  ULONG_PTR Internal = 0;       // STATUS_PENDING while running, then the completion's error code
-  ULONG_PTR InternalHigh = 0;   // bytes moved
+  ULONG_PTR Internal = 0;      // STATUS_PENDING while running, then the completion's error code
+  ULONG_PTR InternalHigh = 0;  // bytes moved
   DWORD Offset = 0;
   DWORD OffsetHigh = 0;
   HANDLE hEvent = 0;
@@ -200,9 +200,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* 
 // "\\.\COMn" / "COMn" -> $COMn or /dev/ttyS<n-1>; anything else unchanged.
 std::string CommDevicePath(const std::string& name);
 
-BOOL SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);   // sizes are advisory: TRUE
+BOOL SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);  // sizes are advisory: TRUE
 BOOL GetCommState(HANDLE h, DCB* dcb);
-BOOL SetCommState(HANDLE h, const DCB* dcb);   // ERROR_INVALID_PARAMETER for values no device takes
+BOOL SetCommState(HANDLE h, const DCB* dcb);  // ERROR_INVALID_PARAMETER for values no device takes
 BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts);
 BOOL SetCommTimeouts(HANDLE h, const COMMTIMEOUTS* timeouts);
 

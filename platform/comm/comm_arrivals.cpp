@@ -50,7 +50,7 @@ void CommDevice::ServeWait(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov) {
     int n = ::poll(sources, 2, -1);
     int pollErrno = errno;
     lock.lock();
-    if (n < 0 && pollErrno != EINTR) break;   // the I/O thread takes over (below)
+    if (n < 0 && pollErrno != EINTR) break;  // the I/O thread takes over (below)
     if (n <= 0) continue;
     if (sources[1].revents & POLLIN) {
       std::uint64_t pokes = 0;

@@ -224,23 +224,33 @@ DWORD CommDevice::Escape(DWORD function) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
   switch (function) {
-    case SETRTS: return lines_->SetRts(fd_, true);
-    case CLRRTS: return lines_->SetRts(fd_, false);
-    case SETDTR: return lines_->SetDtr(fd_, true);
-    case CLRDTR: return lines_->SetDtr(fd_, false);
-    case SETBREAK: return lines_->SetBreak(fd_, true);
-    case CLRBREAK: return lines_->SetBreak(fd_, false);
-    case SETXOFF: return tcflow(fd_, TCOOFF) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-    case SETXON: return tcflow(fd_, TCOON) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-    case RESETDEV: return ERROR_SUCCESS;
-    default: return ERROR_INVALID_PARAMETER;   // GETBASEIRQ: there is no UART base address here
+    case SETRTS:
+      return lines_->SetRts(fd_, true);
+    case CLRRTS:
+      return lines_->SetRts(fd_, false);
+    case SETDTR:
+      return lines_->SetDtr(fd_, true);
+    case CLRDTR:
+      return lines_->SetDtr(fd_, false);
+    case SETBREAK:
+      return lines_->SetBreak(fd_, true);
+    case CLRBREAK:
+      return lines_->SetBreak(fd_, false);
+    case SETXOFF:
+      return tcflow(fd_, TCOOFF) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+    case SETXON:
+      return tcflow(fd_, TCOON) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+    case RESETDEV:
+      return ERROR_SUCCESS;
+    default:
+      return ERROR_INVALID_PARAMETER;  // GETBASEIRQ: there is no UART base address here
   }
 }
 
 DWORD CommDevice::ModemStatus(DWORD* status) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
-  TakeArrivals();   // a hang-up nobody has taken yet drops the emulated carrier
+  TakeArrivals();  // a hang-up nobody has taken yet drops the emulated carrier
   DWORD error = ERROR_SUCCESS;
   *status = lines_->Inputs(fd_, &error);
   return error;

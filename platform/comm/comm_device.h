@@ -88,10 +88,10 @@ class CommDevice : public KernelObject {
     char* buffer;
     DWORD count;
     DWORD done;
-    Deadline total;                   // the read ends here whatever it has
-    DWORD intervalMs;                 // 0: no interval time-out
+    Deadline total;    // the read ends here whatever it has
+    DWORD intervalMs;  // 0: no interval time-out
     Clock::time_point lastByte;
-    bool endsWithFirstBytes;          // MAXDWORD / MAXDWORD / constant
+    bool endsWithFirstBytes;  // MAXDWORD / MAXDWORD / constant
   };
   struct PendingWrite {
     OVERLAPPED* ov;
@@ -102,7 +102,7 @@ class CommDevice : public KernelObject {
   };
 
   CommDevice(int fd, std::string path);
-  DWORD Setup();   // raw mode, epoll, I/O thread
+  DWORD Setup();  // raw mode, epoll, I/O thread
 
   // Under mutex_.
   void Record(DWORD events);
@@ -139,28 +139,28 @@ class CommDevice : public KernelObject {
 
   const int fd_;
   const std::string path_;
-  int writeFd_ = -1;   // a second descriptor of the file, watched for EPOLLOUT while writes wait
+  int writeFd_ = -1;  // a second descriptor of the file, watched for EPOLLOUT while writes wait
   int epollFd_ = -1;
   int wakeFd_ = -1;
-  int rxEpollFd_ = -1;      // the arrivals: the fd alone, edge-triggered
-  int serverWakeFd_ = -1;   // wakes the thread serving the wait
+  int rxEpollFd_ = -1;     // the arrivals: the fd alone, edge-triggered
+  int serverWakeFd_ = -1;  // wakes the thread serving the wait
   std::thread ioThread_;
 
-  std::mutex readTurn_;   // taken before mutex_, by StartRead only
+  std::mutex readTurn_;  // taken before mutex_, by StartRead only
   std::mutex mutex_;
   std::condition_variable completed_;
   bool closed_ = false;
   bool stopping_ = false;
   bool hungUp_ = false;
-  bool writeRegistered_ = false;   // writeFd_ is in the epoll set
-  bool writeArmed_ = false;        // and its one-shot watch is armed
-  bool arrivalsWatched_ = false;   // rxEpollFd_ is in the I/O thread's set
-  bool waitServed_ = false;        // a thread sleeps on the arrivals for the pending wait
+  bool writeRegistered_ = false;  // writeFd_ is in the epoll set
+  bool writeArmed_ = false;       // and its one-shot watch is armed
+  bool arrivalsWatched_ = false;  // rxEpollFd_ is in the I/O thread's set
+  bool waitServed_ = false;       // a thread sleeps on the arrivals for the pending wait
   std::thread::id server_;
   DCB dcb_;
   COMMTIMEOUTS timeouts_;
   DWORD mask_ = 0;
-  DWORD history_ = 0;   // events in the mask since the last report
+  DWORD history_ = 0;  // events in the mask since the last report
   DWORD lineErrors_ = 0;
   std::optional<ModemLines> lines_;
   std::optional<LineErrorCounters> counters_;

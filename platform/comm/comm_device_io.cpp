@@ -83,13 +83,13 @@ DWORD CommDevice::SetMask(DWORD mask) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
   if (wait_) CompleteWait(0);
-  TakeArrivals();   // what came before belongs to the old mask
+  TakeArrivals();  // what came before belongs to the old mask
   mask_ = mask;
   history_ = 0;
   // Bytes that arrived before the mask was set are reported once by the first wait.
   int waiting = 0;
   if ((mask & EV_RXCHAR) && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) history_ |= EV_RXCHAR;
-  Wake();   // the modem poll of a real tty depends on the mask
+  Wake();  // the modem poll of a real tty depends on the mask
   return ERROR_SUCCESS;
 }
 
@@ -109,7 +109,7 @@ DWORD CommDevice::StartWait(DWORD* eventMask, OVERLAPPED* ov) {
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
   MarkOverlappedPending(target);
   wait_ = PendingWait{target, eventMask};
-  TakeArrivals();   // arrivals while nobody watched count for this wait
+  TakeArrivals();  // arrivals while nobody watched count for this wait
   CompleteWaitIfDue();
   if (!wait_) return ERROR_SUCCESS;
   if (WantsModemPoll()) Wake();
@@ -196,13 +196,13 @@ DWORD CommDevice::StartRead(void* buffer, DWORD count, DWORD* bytesRead, OVERLAP
   }
   MarkOverlappedPending(target);
   read_ = read;
-  TakeArrivals();   // bytes or a hang-up that came since the read above
+  TakeArrivals();  // bytes or a hang-up that came since the read above
   if (!read_ || read_->ov != target) {
     if (bytesRead != nullptr) *bytesRead = OverlappedBytes(target);
     return static_cast<DWORD>(OverlappedStatus(target));
   }
   UpdateArrivalWatch();
-  Wake();   // the I/O thread takes over, with the read's time-outs
+  Wake();  // the I/O thread takes over, with the read's time-outs
   if (ov == nullptr) return WaitSync(lock, target, bytesRead);
   return ERROR_IO_PENDING;
 }
@@ -233,7 +233,7 @@ void CommDevice::ContinueWrites() {
     }
     w.done += static_cast<DWORD>(n);
     bool timedOut = w.total && Clock::now() >= *w.total;
-    if (w.done < w.count && !timedOut) break;   // no room yet
+    if (w.done < w.count && !timedOut) break;  // no room yet
     PendingWrite done = w;
     writes_.pop_front();
     Complete(done.ov, ERROR_SUCCESS, done.done);
@@ -259,7 +259,7 @@ DWORD CommDevice::StartWrite(const void* buffer, DWORD count, DWORD* bytesWritte
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
 
   DWORD written = 0;
-  if (writes_.empty() && count > 0) {   // behind pending writes the bytes must wait their turn
+  if (writes_.empty() && count > 0) {  // behind pending writes the bytes must wait their turn
     ssize_t n = MoveBytes(::write(fd_, buffer, count));
     if (n < 0) return Win32ErrorFromErrno(errno);
     written = static_cast<DWORD>(n);

@@ -70,12 +70,15 @@ void CommDevice::IoLoop() {
           [[maybe_unused]] ssize_t ignored = ::read(wakeFd_, &count, sizeof count);
           break;
         }
-        case kArrivalsTag: arrivals = true; break;
+        case kArrivalsTag:
+          arrivals = true;
+          break;
         case kWriteTag:
           writeEvents |= events[i].events;
           writeArmed_ = false;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (arrivals) TakeArrivals();

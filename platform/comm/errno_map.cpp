@@ -10,7 +10,7 @@ DWORD Win32ErrorFromErrno(int err) {
       return ERROR_SUCCESS;
     case ENOENT:
     case ENODEV:
-    case ENXIO:   // a ttyS minor without a UART behind it
+    case ENXIO:  // a ttyS minor without a UART behind it
       return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;

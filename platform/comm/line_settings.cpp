@@ -14,14 +14,12 @@ struct SpeedEntry {
 };
 
 constexpr SpeedEntry kSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 // The cflag bits that carry the line format; compared after the read-back.
@@ -76,11 +74,20 @@ DWORD DcbToTermios(const DCB& dcb, termios* t) {
   t->c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t->c_cflag |= kSizes[dcb.ByteSize - 5];
   switch (dcb.Parity) {
-    case ODDPARITY: t->c_cflag |= PARENB | PARODD; break;
-    case EVENPARITY: t->c_cflag |= PARENB; break;
-    case MARKPARITY: t->c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case SPACEPARITY: t->c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case ODDPARITY:
+      t->c_cflag |= PARENB | PARODD;
+      break;
+    case EVENPARITY:
+      t->c_cflag |= PARENB;
+      break;
+    case MARKPARITY:
+      t->c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case SPACEPARITY:
+      t->c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   // 1.5 stop bits have no termios value; a UART sends 1.5 for CSTOPB with 5 data bits.
   if (dcb.StopBits != ONESTOPBIT) t->c_cflag |= CSTOPB;
@@ -122,7 +129,7 @@ DWORD ApplyDcb(int fd, const DCB& dcb, bool pseudoTerminal) {
   if (tcsetattr(fd, TCSANOW, &want) != 0) {
     int err = errno;
     if (!pseudoTerminal || err != EINVAL) {
-      tcsetattr(fd, TCSANOW, &before);   // a refusal may still have changed part of the settings
+      tcsetattr(fd, TCSANOW, &before);  // a refusal may still have changed part of the settings
       return Win32ErrorFromErrno(err);
     }
     // A pty refuses some character formats: keep the rest, the shadow DCB remembers the format.

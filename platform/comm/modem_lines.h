@@ -15,7 +15,7 @@ class ModemLines {
 
   // MS_CTS_ON | MS_DSR_ON | MS_RING_ON | MS_RLSD_ON, or ERROR_* through *error.
   DWORD Inputs(int fd, DWORD* error) const;
-  DWORD SetDtr(int fd, bool on);   // ERROR_SUCCESS or a Win32 error
+  DWORD SetDtr(int fd, bool on);  // ERROR_SUCCESS or a Win32 error
   DWORD SetRts(int fd, bool on);
   DWORD SetBreak(int fd, bool on);
 
@@ -28,7 +28,7 @@ class ModemLines {
 
   bool emulated_ = false;
   DWORD scriptedInputs_ = 0;
-  ScriptedLineOutputs outputs_{true, true, false};   // an open raises DTR and RTS
+  ScriptedLineOutputs outputs_{true, true, false};  // an open raises DTR and RTS
 };
 
 // Maps a set of changed MS_ bits to the comm events they raise.

@@ -18,7 +18,7 @@ namespace {
 // Never destroyed: devices may still be closed by threads running at exit.
 struct Registry {
   std::mutex mutex;
-  std::map<std::string, DWORD> scriptedInputs;   // by canonical path
+  std::map<std::string, DWORD> scriptedInputs;  // by canonical path
   std::multimap<std::string, std::weak_ptr<CommDevice>> openDevices;
 };
 

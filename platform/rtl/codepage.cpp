@@ -13,16 +13,16 @@ constexpr char32_t kUnassigned = 0xFFFD;
 constexpr std::array<char32_t, 256> BuildByteToUnicode() {
   std::array<char32_t, 256> table{};
   for (int b = 0; b < 256; ++b) table[b] = b < 0x80 ? static_cast<char32_t>(b) : kUnassigned;
-  table[0x80] = 0x20AC;  // euro sign
-  table[0x85] = 0x2026;  // horizontal ellipsis
-  table[0x91] = 0x2018;  // left single quotation mark
-  table[0x92] = 0x2019;  // right single quotation mark
-  table[0x93] = 0x201C;  // left double quotation mark
-  table[0x94] = 0x201D;  // right double quotation mark
-  table[0x95] = 0x2022;  // bullet
-  table[0x96] = 0x2013;  // en dash
-  table[0x97] = 0x2014;  // em dash
-  table[0xA0] = 0x00A0;  // no-break space
+  table[0x80] = 0x20AC;                                               // euro sign
+  table[0x85] = 0x2026;                                               // horizontal ellipsis
+  table[0x91] = 0x2018;                                               // left single quotation mark
+  table[0x92] = 0x2019;                                               // right single quotation mark
+  table[0x93] = 0x201C;                                               // left double quotation mark
+  table[0x94] = 0x201D;                                               // right double quotation mark
+  table[0x95] = 0x2022;                                               // bullet
+  table[0x96] = 0x2013;                                               // en dash
+  table[0x97] = 0x2014;                                               // em dash
+  table[0xA0] = 0x00A0;                                               // no-break space
   for (int b = 0xA1; b <= 0xDA; ++b) table[b] = 0x0E01 + (b - 0xA1);  // ko kai .. phinthu
   for (int b = 0xDF; b <= 0xFB; ++b) table[b] = 0x0E3F + (b - 0xDF);  // baht sign .. khomut
   return table;
@@ -88,8 +88,10 @@ std::u32string DecodeUtf8(std::string_view utf8) {
     bool ok = i + extra < utf8.size();
     for (int k = 1; ok && k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (next & 0x3F);
+      if ((next & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (next & 0x3F);
     }
     if (ok && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
     if (!ok) {

@@ -78,8 +78,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage with a limit. Returns non-zero when the procedure ran (its result in *result),
 // 0 on time-out or a dead window. SMTO_BLOCK: the caller serves no incoming sends while it waits.
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeoutMs, LRESULT* result);
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           LRESULT* result);
 
 // hwnd 0 = any window of the thread (and thread messages); min = max = 0 = any message.
 // Serves pending sends and synchronous calls first, then looks at posted messages (a due timer joins

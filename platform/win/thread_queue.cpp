@@ -91,8 +91,8 @@ void ThreadQueue::ServeSends() {
       sent->delivered = true;
     } else {
       try {
-        sent->result = DeliverToWindow(sent->hwnd, sent->message, sent->wParam, sent->lParam,
-                                       &sent->delivered);
+        sent->result =
+            DeliverToWindow(sent->hwnd, sent->message, sent->wParam, sent->lParam, &sent->delivered);
       } catch (...) {
         sent->delivered = true;
         procedureError = std::current_exception();
@@ -149,7 +149,8 @@ bool ThreadQueue::HasSends() {
 
 bool ThreadQueue::HasMessage(const MessageFilter& filter) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (std::any_of(posted_.begin(), posted_.end(), [&](const MSG& m) { return filter.Matches(m.hwnd, m.message); }))
+  if (std::any_of(posted_.begin(), posted_.end(),
+                  [&](const MSG& m) { return filter.Matches(m.hwnd, m.message); }))
     return true;
   const auto now = WaitClock::now();
   return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
@@ -207,7 +208,8 @@ bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id) {
                          [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   if (it == timers_.end()) return false;
   timers_.erase(it);
-  std::erase_if(posted_, [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; });
+  std::erase_if(posted_,
+                [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; });
   return true;
 }
 

@@ -30,7 +30,7 @@ struct SentMessage {
 
   State state = State::Pending;
   LRESULT result = 0;
-  bool delivered = false;  // the procedure (or the call) ran
+  bool delivered = false;    // the procedure (or the call) ran
   std::exception_ptr error;  // of a synchronous call, for the caller
   Event done{true, false};
 };
@@ -123,8 +123,8 @@ bool SendAndWait(ThreadQueue& receiver, const std::shared_ptr<SentMessage>& sent
                  const Deadline& deadline);
 
 // Waits for the first of `events` (its index), for queue work of the calling thread (returns
-// `count`; any message for Any, a send for Sends), until the deadline (WAIT_TIMEOUT), or fails (WAIT_FAILED, a closed event).
-// With serveSends, incoming sends are served on the spot and the wait goes on.
+// `count`; any message for Any, a send for Sends), until the deadline (WAIT_TIMEOUT), or fails (WAIT_FAILED,
+// a closed event). With serveSends, incoming sends are served on the spot and the wait goes on.
 DWORD WaitForEvents(Event* const* events, DWORD count, QueueInterest interest, bool serveSends,
                     const Deadline& deadline);
 

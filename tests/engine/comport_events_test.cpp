@@ -78,7 +78,8 @@ TEST_F(ComPortEvents, ALineErrorStatusTriggerFiresTheStatusAndLineErrorEvents) {
   port->SetStatusTrigger(status, lsOverrun | lsFraming, true);
   win::ScriptLineErrors(far.pty.slavePath(), win::CE_OVERRUN);
   ASSERT_TRUE(PumpUntil([&] { return events.calls.size() >= 2; }));
-  EXPECT_EQ(events.calls, (std::vector<std::string>{"status " + std::to_string(status), "line error 2 break 0"}));
+  EXPECT_EQ(events.calls,
+            (std::vector<std::string>{"status " + std::to_string(status), "line error 2 break 0"}));
   win::ScriptedLineReset();
 }
 
@@ -101,7 +102,9 @@ TEST_F(ComPortEvents, ANoticeForNoDispatcherOrAnotherPortsFiresNothing) {
   FarEnd otherEnd(47);
   auto other = MakePort(47);
   other->SetOpen(true);
-  const auto lParamOf = [](std::int32_t handle) { return static_cast<win::LPARAM>(static_cast<std::uint32_t>(handle) << 16); };
+  const auto lParamOf = [](std::int32_t handle) {
+    return static_cast<win::LPARAM>(static_cast<std::uint32_t>(handle) << 16);
+  };
   win::SendMessage(port->ComWindow(), TRG_AVAIL, 5, lParamOf(MaxDispatchers - 1));
   win::SendMessage(port->ComWindow(), TRG_AVAIL, 5, lParamOf(other->Dispatcher()->Handle()));
   EXPECT_TRUE(events.calls.empty());

@@ -154,7 +154,8 @@ inline RecordingWindow::RecordingWindow(std::vector<std::string>* log, std::stri
   win::SetWindowLongPtr(handle_, 0, reinterpret_cast<win::LONG_PTR>(this));
 }
 
-inline win::LRESULT RecordingWindow::Proc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+inline win::LRESULT RecordingWindow::Proc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
+                                          win::LPARAM lParam) {
   auto* self = reinterpret_cast<RecordingWindow*>(win::GetWindowLongPtr(hwnd, 0));
   const char* what = msg == PORT_OPENED    ? " opened"
                      : msg == PORT_CLOSING ? " closing"

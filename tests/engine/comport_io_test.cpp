@@ -60,12 +60,10 @@ TEST_F(ComPortIO, WritesAreWholeOrRefusedWhole) {
 
 TEST_F(ComPortIO, AClosedPortRaisesNotOpenForCallsThatNeedItAndAnswersItsStatusQuietly) {
   port->SetOutSize(100);
-  for (auto call : std::vector<std::function<void()>>{[&] { port->PutString("x"); },
-                                                      [&] { port->PutChar('x'); },
-                                                      [&] { port->GetChar(); },
-                                                      [&] { port->FlushInBuffer(); },
-                                                      [&] { port->SetTimerTrigger(8, 1, true); },
-                                                      [&] { port->AddTimerTrigger(); }}) {
+  for (auto call : std::vector<std::function<void()>>{
+           [&] { port->PutString("x"); }, [&] { port->PutChar('x'); }, [&] { port->GetChar(); },
+           [&] { port->FlushInBuffer(); }, [&] { port->SetTimerTrigger(8, 1, true); },
+           [&] { port->AddTimerTrigger(); }}) {
     auto raised = RaisedBy(call);
     ASSERT_TRUE(raised);
     EXPECT_EQ(raised->text, "ie_NOpen - device not open");

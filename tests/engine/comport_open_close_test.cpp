@@ -126,8 +126,8 @@ TEST_F(ComPortOpenClose, FailedOpensRaiseTheirTextsAndLeaveThePortClosedAsItWas)
       {"missing device", 42, false, "ie_BadId - Specified comport doesn't exist", -2001},
       {"device held by another port", 41, false, "ie_Open - device already open", -2008},
       {"ComNumber 0", 0, false, "The ComNumber property of the TApdComPort has not been set", -2011},
-      {"ComNumber 0, no prompt installed", 0, true, "The ComNumber property of the TApdComPort has not been set",
-       -2011},
+      {"ComNumber 0, no prompt installed", 0, true,
+       "The ComNumber property of the TApdComPort has not been set", -2011},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +174,8 @@ TEST_F(ComPortOpenClose, NoticesGoNewestFirstAndTheClosingOnesWhileTheDeviceIsHe
   port->RegisterUserCallback(b.Callback());
   std::vector<bool> heldWhileClosing;
   b.onNotice = [&](bool opening) {
-    if (!opening) heldWhileClosing.push_back(!DeviceIsFree(far.pty.slavePath()) && port->Dispatcher() != nullptr);
+    if (!opening)
+      heldWhileClosing.push_back(!DeviceIsFree(far.pty.slavePath()) && port->Dispatcher() != nullptr);
   };
   w1.onMessage = [&](win::UINT msg) {
     if (msg == PORT_CLOSING) heldWhileClosing.push_back(!DeviceIsFree(far.pty.slavePath()));
@@ -275,7 +276,7 @@ TEST_F(ComPortOpenClose, ATraceThatCannotBeWrittenDoesNotStopTheClose) {
   port->SetOpen(true);
   port->PutString("abc");  // something to dump
   auto raised = RaisedBy([&] { port->SetOpen(false); });
-  ASSERT_TRUE(raised);  // the dump's error is reported ...
+  ASSERT_TRUE(raised);                     // the dump's error is reported ...
   EXPECT_EQ(port->PortState(), psClosed);  // ... after the close
   EXPECT_EQ(port->Tracing(), tlOff);
   EXPECT_TRUE(DeviceIsFree(far.pty.slavePath()));

@@ -7,7 +7,8 @@ namespace {
 
 std::string Pattern(std::size_t n, int seed) {
   std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) & 0xFF);
+  for (std::size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) & 0xFF);
   return s;
 }
 
@@ -97,7 +98,7 @@ TEST(DispatcherBlocks, InsideANoticeEveryHandlerReadsTheSameBytesAndReadsAreCons
       char buf[16] = {};
       port.d->GetBlock(buf, 2);
       r.first.assign(buf, 2);
-      r.negative = port.d->GetBlock(buf, -2);   // must not wrap into a huge copy
+      r.negative = port.d->GetBlock(buf, -2);  // must not wrap into a huge copy
       r.tooMany = port.d->GetBlock(buf, static_cast<std::int32_t>(count) - 1);
       r.afterFailures = port.d->GetBlock(buf, 4);
       r.second.assign(buf, 4);

@@ -30,7 +30,7 @@ struct TestWindow {
     win::WNDCLASS wc;
     wc.lpszClassName = "dispatcherTestWindow";
     wc.lpfnWndProc = &WindowProc;
-    win::RegisterClass(wc);   // fails harmlessly when already registered
+    win::RegisterClass(wc);  // fails harmlessly when already registered
     hwnd = win::CreateWindow("dispatcherTestWindow", "");
   }
   ~TestWindow() { win::DestroyWindow(hwnd); }
@@ -86,7 +86,7 @@ TEST(DispatcherDispatch, EventThenProcedureThenWindowHandlersAllSeeTheSameBytes)
   TestWindow window;
   // Registered in the reverse of the delivery order: the lists, not the registration, decide.
   port.d->RegisterWndHandler(window.hwnd);
-  port.d->UpdateHandlerFlags(fuEnablePort);   // a single window is reached only for the port
+  port.d->UpdateHandlerFlags(fuEnablePort);  // a single window is reached only for the port
   port.d->RegisterProcHandler(&ProcHandler);
   port.d->RegisterEventHandler(ev.Handler());
 
@@ -113,7 +113,7 @@ TEST(DispatcherDispatch, EventThenProcedureThenWindowHandlersAllSeeTheSameBytes)
 TEST(DispatcherDispatch, TheReadPositionAdvancesByTheLargestReadAndLeftoversWaitForMoreBytes) {
   DispatchPort port;
   ASSERT_EQ(port.result, ecOK);
-  port.d->SetAvailLength(10);   // one notice for all ten bytes
+  port.d->SetAvailLength(10);  // one notice for all ten bytes
   Recorder four(port.d.get(), "four", 4);
   Recorder ten(port.d.get(), "ten", 10);
   port.d->RegisterEventHandler(four.Handler());
@@ -145,7 +145,7 @@ TEST(DispatcherDispatch, NoNoticeBelowTheAvailLengthAndNoneToTheLonePortWindow) 
   Recorder wnd(port.d.get(), "window");
   gWindowRecorder = &wnd;
   TestWindow window;
-  port.d->RegisterWndHandler(window.hwnd);   // the port's own window, no trigger event assigned
+  port.d->RegisterWndHandler(window.hwnd);  // the port's own window, no trigger event assigned
   port.d->SetAvailLength(5);
   port.pty.write("abc");
   PumpFor(150ms);
@@ -185,7 +185,7 @@ TEST(DispatcherDispatch, AHandlerThatClosesThePortStopsLaterHandlersAndTheThread
   EXPECT_EQ(port.d->RunningThreads(), 0);
   EXPECT_EQ(port.d->DispThread(), nullptr);
   closer.d = later.d = nullptr;
-  port.d.reset();   // freeable now: nothing left to stop
+  port.d.reset();  // freeable now: nothing left to stop
 }
 
 TEST(DispatcherDispatch, AnExceptionInAHandlerIsReportedAndReceptionGoesOn) {

@@ -52,7 +52,7 @@ struct Notice {
   win::UINT msg;
   win::UINT wParam;
   win::LPARAM lParam;
-  std::string bytes;   // what the handler read with GetBlock during the notice
+  std::string bytes;  // what the handler read with GetBlock during the notice
   std::string who;
 };
 

@@ -154,7 +154,7 @@ TEST(DispatcherIO, LineErrorsGatheredBeforeAWriteAreKept) {
   OpenPort port;
   ASSERT_EQ(port.result, ecOK);
   win::ScriptLineErrors(port.pty.slavePath(), win::CE_RXPARITY);
-  PumpFor(150ms);   // the dispatcher thread gathers them
+  PumpFor(150ms);  // the dispatcher thread gathers them
   EXPECT_EQ(port.d->PutChar('x'), ecOK);
   EXPECT_EQ(port.d->GetLineError(), 3);
   win::ScriptedLineReset();
@@ -206,7 +206,7 @@ TEST(DispatcherIO, AnOutputFlushWhileAWriteIsPendingEmptiesTheRingAndLaterBytesG
   ASSERT_GT(port.d->OutBuffUsed(), 0u);
   EXPECT_EQ(port.d->FlushOutBuffer(), ecOK);
   EXPECT_EQ(port.d->OutBuffUsed(), 0u);
-  port.pty.readAvailable(50ms);   // whatever the device had taken before the flush
+  port.pty.readAvailable(50ms);  // whatever the device had taken before the flush
 
   const std::string after = AllByteValues(2);
   ASSERT_EQ(port.d->PutBlock(after.data(), static_cast<std::uint32_t>(after.size())), ecOK);

@@ -117,14 +117,15 @@ TEST(DispatcherLifecycle, AThousandOpenCloseCyclesLeakNoThreadOrDescriptor) {
   testsupport::PtyPair pty;
   auto cycle = [&](int i) {
     TApdWin32Dispatcher d(nullptr);
-    ASSERT_EQ(d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn), ecOK) << i;
+    ASSERT_EQ(d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn), ecOK)
+        << i;
     if (i % 100 == 0) {
       ASSERT_EQ(d.PutChar('a'), ecOK);
       ASSERT_EQ(pty.read(1), "a");
     }
     d.ClosePort();
   };
-  cycle(1);   // helpers that start once per process (a sanitizer's thread) are counted before
+  cycle(1);  // helpers that start once per process (a sanitizer's thread) are counted before
   std::this_thread::sleep_for(100ms);
   const int fdsBefore = CountEntries("/proc/self/fd");
   const int threadsBefore = CountEntries("/proc/self/task");

@@ -18,7 +18,7 @@ struct Stream {
     for (int i = 0; sent.size() < 400'000; ++i) sent += std::to_string(i) + " ";
   }
   OpenPort port;
-  Recorder reader;   // reads every notice whole
+  Recorder reader;  // reads every notice whole
   std::string sent;
 };
 
@@ -60,9 +60,11 @@ TEST(DispatcherStress, TwoPortsAtFullSpeedWhileHandlersComeAndGo) {
   std::thread farA(far, std::ref(a)), farB(far, std::ref(b));
   std::thread churnA(churn, std::ref(a)), churnB(churn, std::ref(b));
   std::thread echoA(drainEcho, std::ref(a)), echoB(drainEcho, std::ref(b));
-  bool complete = PumpUntil([&] { return a.reader.Received().size() >= a.sent.size() &&
-                                         b.reader.Received().size() >= b.sent.size(); },
-                            120s);
+  bool complete = PumpUntil(
+      [&] {
+        return a.reader.Received().size() >= a.sent.size() && b.reader.Received().size() >= b.sent.size();
+      },
+      120s);
   done = true;
   for (std::thread* t : {&farA, &farB, &churnA, &churnB, &echoA, &echoB}) t->join();
   ASSERT_TRUE(complete) << a.reader.Received().size() << " " << b.reader.Received().size();

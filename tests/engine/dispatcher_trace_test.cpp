@@ -40,8 +40,9 @@ TEST(DispatcherTrace, HexFormsAndLineWidth) {
     std::uint8_t value;
     const char* text;
   };
-  for (const Case& c : {Case{false, false, ' ', " "}, Case{true, false, ' ', "[20]"}, Case{false, true, 'A', "[41]"},
-                        Case{false, false, 7, "[7]"}, Case{true, false, 'z', "z"}}) {
+  for (const Case& c :
+       {Case{false, false, ' ', " "}, Case{true, false, ' ', "[20]"}, Case{false, true, 'A', "[41]"},
+        Case{false, false, 7, "[7]"}, Case{true, false, 'z', "z"}}) {
     TApdWin32Dispatcher d(nullptr);
     ASSERT_EQ(d.InitTrace(10), ecOK);
     d.AddTraceEntry('R', c.value);
@@ -74,7 +75,7 @@ TEST(DispatcherTrace, EmptyRingsWriteNoFileAndBadSizesAreRefused) {
 
 TEST(DispatcherTrace, AFullLogDropsItsOldestEntriesWhole) {
   TApdWin32Dispatcher d(nullptr);
-  ASSERT_EQ(d.InitLog(100), ecOK);   // room for a few 14-byte headers with 12 extra bytes each
+  ASSERT_EQ(d.InitLog(100), ecOK);  // room for a few 14-byte headers with 12 extra bytes each
   for (std::uint32_t i = 0; i < 10; ++i) d.AddLogEntry(1, 1, i, "abcdefghijkl", 12);
   const std::string name = TempName("dispatcher_log.log");
   ASSERT_EQ(d.DumpLog(name.c_str(), false, false), ecOK);

@@ -47,8 +47,8 @@ TEST(DispatcherTriggers, RestoredTriggersKeepTheirHandlesAndNewOnesPassOverThem)
   TTriggerSave save;
   {
     TApdWin32Dispatcher first(nullptr);
-    first.AddTimerTrigger();                  // 8
-    first.AddStatusTrigger(stsModemStatus);   // 17
+    first.AddTimerTrigger();                 // 8
+    first.AddStatusTrigger(stsModemStatus);  // 17
     first.SetAvailLength(1);
     first.SaveTriggers(save);
   }
@@ -124,7 +124,7 @@ TEST(DispatcherTriggers, StatusTriggersFireWhenTheirConditionHolds) {
   EXPECT_EQ(port.d->PutChar('x'), ecOK);
   ASSERT_TRUE(PumpUntil([&] { return countFor(sent) == 1; }));
 
-  win::ScriptLineErrors(path, win::CE_OVERRUN);   // not watched
+  win::ScriptLineErrors(path, win::CE_OVERRUN);  // not watched
   PumpFor(120ms);
   EXPECT_EQ(countFor(line), 0u);
   win::ScriptLineErrors(path, win::CE_FRAME);
@@ -169,5 +169,6 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
   }));
   PumpFor(120ms);
   std::lock_guard<std::mutex> lock(m);
-  EXPECT_EQ(order, (std::vector<win::UINT>{static_cast<win::UINT>(a), static_cast<win::UINT>(b), static_cast<win::UINT>(a)}));
+  EXPECT_EQ(order, (std::vector<win::UINT>{static_cast<win::UINT>(a), static_cast<win::UINT>(b),
+                                           static_cast<win::UINT>(a)}));
 }

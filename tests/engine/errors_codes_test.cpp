@@ -71,7 +71,8 @@ TEST(ErrorCodes, EveryCodeOfTheEngineFamiliesRaisesItsClassCodeAndText) {
       {ecAlreadyOpen, typeid(EAlreadyOpen), -2008, "ie_Open - device already open"},
       {ecNoHandles, typeid(ENoHandles), -2009, "No more handles, can't open port"},
       {ecNoTimers, typeid(ENoTimers), -2010, "No timers available"},
-      {ecNoPortSelected, typeid(ENoPortSelected), -2011, "The ComNumber property of the TApdComPort has not been set"},
+      {ecNoPortSelected, typeid(ENoPortSelected), -2011,
+       "The ComNumber property of the TApdComPort has not been set"},
       {ecNotOpenedByTapi, typeid(ENotOpenedByTapi), -2012, "Comport was not opened by Tapi"},
 
       {ecNullApi, typeid(ENullApi), -3001, "No device layer specified"},
@@ -213,7 +214,7 @@ TEST(CheckException, ReturnsSuccessAndEveryCodeWhileLoading) {
 TEST(ErrorText, TableTextsThenCleanedSystemTextsWithinTheirLimits) {
   EXPECT_EQ(ErrorText(0), "OK");
   EXPECT_EQ(ErrorText(2007), ErrorText(-2007));
-  EXPECT_EQ(ErrorText(4707), "File skipped ");   // a trailing blank of the table stays
+  EXPECT_EQ(ErrorText(4707), "File skipped ");  // a trailing blank of the table stays
   EXPECT_EQ(ErrorText(15336), "taDone");
   EXPECT_EQ(ErrorText(123), "The filename, directory name, or volume label syntax is incorrect. ");
   EXPECT_EQ(ErrorText(4701), "");

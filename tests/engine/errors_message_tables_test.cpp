@@ -51,7 +51,9 @@ class FakeModule : public TResourceModule {
     return it == resources_.end() ? nullptr : &it->second;
   }
   bool LoadResource(const RawResource&) const override { return loadable; }
-  const std::uint8_t* LockResource(const RawResource& r) const override { return lockable ? r.Data : nullptr; }
+  const std::uint8_t* LockResource(const RawResource& r) const override {
+    return lockable ? r.Data : nullptr;
+  }
 
   bool loadable = true;
   bool lockable = true;
@@ -102,8 +104,10 @@ TEST(MessageTables, LooksUpIdsBySignedHalvingSearch) {
   FakeModule module;
   module.Add("T", MakeTable(kSample));
   TAdStringResource reader(&module, "T");
-  for (const auto& [id, text] : kSample) EXPECT_EQ(reader.GetString(id), std::string(text.begin(), text.end())) << id;
-  for (std::int32_t missing : {-6, -4, 1, 3, 8, 39999, 40001}) EXPECT_EQ(reader.GetString(missing), "") << missing;
+  for (const auto& [id, text] : kSample)
+    EXPECT_EQ(reader.GetString(id), std::string(text.begin(), text.end())) << id;
+  for (std::int32_t missing : {-6, -4, 1, 3, 8, 39999, 40001})
+    EXPECT_EQ(reader.GetString(missing), "") << missing;
 
   reader.ReportMissing = true;
   try {
@@ -160,7 +164,7 @@ TEST(MessageTables, LinkedTablesKeepTheStr0Layout) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t* e = r->Data + 8 + 12 * i;
       auto id = static_cast<std::int32_t>(Get32(e));
-      EXPECT_GT(id, previousId) << name << " entry " << i;  // sorted, unique
+      EXPECT_GT(id, previousId) << name << " entry " << i;                // sorted, unique
       EXPECT_EQ(Get32(e + 4), expectedOffset) << name << " entry " << i;  // packed in entry order
       previousId = id;
       expectedOffset += 2 * Get32(e + 8);

@@ -12,14 +12,12 @@ TEST(ClockDivisor, RoundsTheRemainderAbove500Up) {
     std::uint64_t frequency;
     std::uint32_t divisor;
   } cases[] = {
-      {1'000'000'000, 1'000'000},   // the nanosecond counter the clock runs on
-      {3'579'545, 3'580},            // remainder 545
-      {1'193'182, 1'193},            // remainder 182
-      {2'000'500, 2'000},            // exactly 500 rounds down
-      {2'000'501, 2'001},
-      {999, 1},
-      {0, 0},                        // no counter: plain milliseconds
-      {0x1'0000'0000ull, 0},         // does not fit in 32 bits
+      {1'000'000'000, 1'000'000},                    // the nanosecond counter the clock runs on
+      {3'579'545, 3'580},                            // remainder 545
+      {1'193'182, 1'193},                            // remainder 182
+      {2'000'500, 2'000},                            // exactly 500 rounds down
+      {2'000'501, 2'001},         {999, 1}, {0, 0},  // no counter: plain milliseconds
+      {0x1'0000'0000ull, 0},                         // does not fit in 32 bits
   };
   for (const Case& c : cases) EXPECT_EQ(ClockDivisor(c.frequency), c.divisor) << c.frequency;
 }
@@ -33,9 +31,9 @@ TEST(TickTimer, ExpiryElapsedAndRemainingFromAGivenTickCount) {
       {1000, 10, 1000, false, 0, 10},
       {1000, 10, 1010, false, 10, 0},
       {1000, 10, 1011, true, 11, 0},
-      {1000, 0, 1000, false, 0, 0},      // 0 expires at the next tick
+      {1000, 0, 1000, false, 0, 0},  // 0 expires at the next tick
       {1000, 0, 1001, true, 1, 0},
-      {1000, -5, 1000, true, 0, 0},      // negative: expired already
+      {1000, -5, 1000, true, 0, 0},  // negative: expired already
       // Across the 32-bit wrap of the tick value the differences stay right.
       {INT32_MAX - 20, 100, INT32_MAX, false, 20, 80},
       {INT32_MAX - 20, 100, INT32_MIN + 79, false, 100, 0},

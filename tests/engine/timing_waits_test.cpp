@@ -130,7 +130,8 @@ TEST(BusyWaitMs, WaitsAtLeastTheTimeAsleep) {
   std::uint64_t cpuStart = ThreadCpuMs();
   EXPECT_EQ(BusyWaitMs(60), 60u);
   clock_gettime(CLOCK_MONOTONIC, &after);
-  std::int64_t waitedUs = (after.tv_sec - before.tv_sec) * 1'000'000 + (after.tv_nsec - before.tv_nsec) / 1000;
+  std::int64_t waitedUs =
+      (after.tv_sec - before.tv_sec) * 1'000'000 + (after.tv_nsec - before.tv_nsec) / 1000;
   EXPECT_GE(waitedUs, 60'000);
   EXPECT_LT(ThreadCpuMs() - cpuStart, 30u);
 }

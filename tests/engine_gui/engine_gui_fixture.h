@@ -28,7 +28,7 @@ class EngineGuiTest : public GuiTest {
   testsupport::PtyPair& Pty(int n) {
     ptys_.push_back(std::make_unique<testsupport::PtyPair>());
     auto& slot = env_[static_cast<std::size_t>(n - 1)];
-    slot.reset();   // the old one unsets the variable
+    slot.reset();  // the old one unsets the variable
     slot = std::make_unique<testsupport::ScopedComEnv>(n, ptys_.back()->slavePath());
     return *ptys_.back();
   }

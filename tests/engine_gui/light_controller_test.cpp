@@ -43,21 +43,21 @@ class LightControllerTest : public EngineGuiTest {
 
 TEST_F(LightControllerTest, TakesItsOwnersPortAndFollowsItsOpeningAndClosing) {
   EXPECT_EQ(controller->ComPort(), port);
-  controller->SetMonitoring(true);   // closed: waits
+  controller->SetMonitoring(true);  // closed: waits
   EXPECT_FALSE(controller->Monitoring());
   EXPECT_TRUE(controller->MonitoringPending());
   port->SetOpen(true);
   EXPECT_TRUE(controller->Monitoring());
   port->SetOpen(false);
   EXPECT_FALSE(controller->Monitoring());
-  EXPECT_TRUE(controller->MonitoringPending());   // the closing keeps the wish for the next open
+  EXPECT_TRUE(controller->MonitoringPending());  // the closing keeps the wish for the next open
   port->SetOpen(true);
   EXPECT_TRUE(controller->Monitoring());
 }
 
 TEST_F(LightControllerTest, TheLastWishOnAClosedPortCounts) {
   controller->SetMonitoring(true);
-  controller->SetMonitoring(false);   // withdrawn before the port opens
+  controller->SetMonitoring(false);  // withdrawn before the port opens
   port->SetOpen(true);
   EXPECT_FALSE(controller->Monitoring());
 }
@@ -67,7 +67,7 @@ TEST_F(LightControllerTest, ReceivedBytesLightRxUntilTheInputIsEmpty) {
   controller->SetMonitoring(true);
   pty->write("abc");
   ASSERT_TRUE(input::WaitUntil([&] { return rx->Lit(); }));
-  input::WaitUntil([] { return false; }, 200);   // several expiries with the bytes still waiting
+  input::WaitUntil([] { return false; }, 200);  // several expiries with the bytes still waiting
   EXPECT_TRUE(rx->Lit());
   while (port->CharReady()) port->GetChar();
   EXPECT_TRUE(input::WaitUntil([&] { return !rx->Lit(); }));
@@ -86,9 +86,9 @@ TEST_F(LightControllerTest, UnbindingOrLosingThePortSwitchesMonitoringOffWithout
 
   controller->SetComPort(port);
   controller->SetMonitoring(true);
-  delete rx;                          // a light goes: its reference goes
+  delete rx;  // a light goes: its reference goes
   EXPECT_EQ(controller->Lights().RXDLight, nullptr);
-  delete port;                        // the port goes: monitoring ends, ComPort is cleared
+  delete port;  // the port goes: monitoring ends, ComPort is cleared
   EXPECT_EQ(controller->ComPort(), nullptr);
   EXPECT_FALSE(controller->Monitoring());
 }
@@ -121,8 +121,8 @@ TEST_F(LightControllerTest, AFailedStartLeavesTheControllerAsBefore) {
   port->SetOpen(true);
   EXPECT_THROW(failing->SetMonitoring(true), rtl::Exception);
   EXPECT_FALSE(failing->Monitoring());
-  EXPECT_TRUE(port->OnTriggerAvail() == mine);   // the port's own event is back
-  failing->SetMonitoring(true);                  // a retry works
+  EXPECT_TRUE(port->OnTriggerAvail() == mine);  // the port's own event is back
+  failing->SetMonitoring(true);                 // a retry works
   EXPECT_TRUE(failing->Monitoring());
 }
 
@@ -146,7 +146,8 @@ object F: TForm
     RXDOffTimeout = 20
     TXDOffTimeout = 20
   end
-end)", FormBindingBase());
+end)",
+                FormBindingBase());
   auto* c = static_cast<TApdSLController*>(FindComponent(stored, "ApdSLController2"));
   auto* p2 = static_cast<TApdComPort*>(FindComponent(stored, "ApdComPort2"));
   ASSERT_EQ(c->ComPort(), p2);

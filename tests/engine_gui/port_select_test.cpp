@@ -66,7 +66,7 @@ class PortSelectTest : public EngineGuiTest {
 
 TEST_F(PortSelectTest, ListsThePresentPortsAndOkOpensTheFirst) {
   WhenShown([&](TComSelectForm& d) {
-    EXPECT_TRUE(DeviceIsFree(com1->slavePath()));   // the trial opens closed what they opened
+    EXPECT_TRUE(DeviceIsFree(com1->slavePath()));  // the trial opens closed what they opened
     EXPECT_TRUE(DeviceIsFree(com12->slavePath()));
     input::Click(*d.OkBtn);
   });
@@ -82,17 +82,17 @@ TEST_F(PortSelectTest, ListsThePresentPortsAndOkOpensTheFirst) {
 TEST_F(PortSelectTest, ATwoDigitPortIsReadBackWhole) {
   WhenShown([](TComSelectForm& d) {
     input::PickItem(*d.PortsComboBox, 2);
-    input::PressKey(*d.PortsComboBox, VK_RETURN);   // Enter in the list presses OK
+    input::PressKey(*d.PortsComboBox, VK_RETURN);  // Enter in the list presses OK
   });
   port->SetOpen(true);
   EXPECT_EQ(port->ComNumber(), 12);
 }
 
 TEST_F(PortSelectTest, CancelOrTheCloseBoxFailTheOpenAndEscapeDoesNothing) {
-  for (auto finish : {+[](TComSelectForm& d) { input::Click(*d.AbortBtn); },
-                      +[](TComSelectForm& d) { d.Close(); }}) {
+  for (auto finish :
+       {+[](TComSelectForm& d) { input::Click(*d.AbortBtn); }, +[](TComSelectForm& d) { d.Close(); }}) {
     WhenShown([finish](TComSelectForm& d) {
-      input::PressKey(*d.PortsComboBox, VK_ESCAPE);   // no Cancel button: the dialog stays
+      input::PressKey(*d.PortsComboBox, VK_ESCAPE);  // no Cancel button: the dialog stays
       ASSERT_TRUE(d.Showing());
       finish(d);
     });
@@ -123,7 +123,9 @@ TEST_F(PortSelectTest, OkWithNoPortAtAllIsAConversionError) {
 
 TEST_F(PortSelectTest, TheDialogLooksAsStored) {
   const char* dir = std::getenv("VCL_SCREENSHOT_DIR");
-  const auto out = std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) / "select_port.png";
+  const auto out =
+      std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) /
+      "select_port.png";
   WhenShown([&](TComSelectForm& d) {
     EXPECT_EQ(d.ClientWidth(), 220);
     EXPECT_EQ(d.ClientHeight(), 131);
@@ -131,7 +133,7 @@ TEST_F(PortSelectTest, TheDialogLooksAsStored) {
     EXPECT_EQ(d.OkBtn->Left(), 8);
     EXPECT_EQ(d.AbortBtn->Left(), 124);
     EXPECT_TRUE(d.OkBtn->Default());
-    EXPECT_TRUE(input::WaitUntil([&] { return d.OkBtn->Focused(); }, 1000));   // the lowest tab order
+    EXPECT_TRUE(input::WaitUntil([&] { return d.OkBtn->Focused(); }, 1000));  // the lowest tab order
     EXPECT_TRUE(SaveScreenshot(d, out.string()));
     d.Close();
   });

@@ -42,22 +42,22 @@ TEST_F(StatusLightTest, ANewLightIsAnUnlitGreenBoxWithLightAndDarkEdges) {
   EXPECT_EQ(light->Height(), 13);
   EXPECT_FALSE(light->Lit());
   EXPECT_EQ(At(6, 6), clGreen);
-  EXPECT_EQ(At(6, 0), clWhite);    // top
-  EXPECT_EQ(At(0, 12), clWhite);   // left, to the bottom
-  EXPECT_EQ(At(12, 0), clWhite);   // the top line reaches the right edge
-  EXPECT_EQ(At(12, 6), clGray);    // right
-  EXPECT_EQ(At(6, 12), clGray);    // bottom
+  EXPECT_EQ(At(6, 0), clWhite);   // top
+  EXPECT_EQ(At(0, 12), clWhite);  // left, to the bottom
+  EXPECT_EQ(At(12, 0), clWhite);  // the top line reaches the right edge
+  EXPECT_EQ(At(12, 6), clGray);   // right
+  EXPECT_EQ(At(6, 12), clGray);   // bottom
 }
 
 TEST_F(StatusLightTest, RepaintsAtOnceOnlyWhenWhatShowsChanges) {
   const int before = light->paints;
-  light->SetLit(false);            // its value already
-  light->SetLitColor(clLime);      // unlit: the lit colour does not show
+  light->SetLit(false);        // its value already
+  light->SetLitColor(clLime);  // unlit: the lit colour does not show
   EXPECT_EQ(light->paints, before);
   light->SetLit(true);
   EXPECT_EQ(light->paints, before + 1);
-  EXPECT_EQ(At(6, 6), clLime);     // painted before SetLit returned
-  light->SetNotLitColor(clYellow); // lit: does not show
+  EXPECT_EQ(At(6, 6), clLime);      // painted before SetLit returned
+  light->SetNotLitColor(clYellow);  // lit: does not show
   light->SetLitColor(clRed);
   EXPECT_EQ(light->paints, before + 2);
   EXPECT_EQ(At(6, 6), clRed);
@@ -67,24 +67,24 @@ TEST_F(StatusLightTest, AGlyphShowsItsLeftHalfLitAndItsRightHalfUnlit) {
   TBitmap glyph;
   glyph.SetSize(26, 13);
   TCanvas& g = glyph.Canvas();
-  g.Brush().Color = clFuchsia;     // pixel (0, 0): the transparent colour
+  g.Brush().Color = clFuchsia;  // pixel (0, 0): the transparent colour
   g.FillRect(Rect(0, 0, 26, 13));
   g.Brush().Color = clBlue;
-  g.FillRect(Rect(4, 4, 9, 9));    // lit picture
+  g.FillRect(Rect(4, 4, 9, 9));  // lit picture
   g.Brush().Color = clMaroon;
   g.FillRect(Rect(17, 4, 22, 9));  // unlit picture
   light->SetGlyph(&glyph);
   EXPECT_EQ(light->Width(), 13);
   EXPECT_EQ(light->Height(), 13);
   EXPECT_EQ(At(6, 6), clMaroon);
-  EXPECT_EQ(At(1, 1), clSilver);   // the parent's background through the transparent colour
+  EXPECT_EQ(At(1, 1), clSilver);  // the parent's background through the transparent colour
   light->SetLit(true);
   EXPECT_EQ(At(6, 6), clBlue);
   light->SetBounds(0, 0, 40, 40);  // the glyph keeps the size
   EXPECT_EQ(light->Width(), 13);
   EXPECT_EQ(light->Height(), 13);
 
-  light->SetGlyph(nullptr);        // back to colours
+  light->SetGlyph(nullptr);  // back to colours
   light->SetWidth(20);
   EXPECT_EQ(light->Width(), 20);
   light->SetGlyph(nullptr);

@@ -60,18 +60,48 @@ std::vector<BoardEvent> ParseByteByByte(const std::string& input) {
 
 TEST(DisplayBoardParser, ReadsFramesClearCommandsAndStrayBytes) {
   const ParseCase cases[] = {
-      {"text frame", "\x01" "BHello\r\x04", {Text('B', "Hello")}},
-      {"empty text", "\x01" "A\r\x04", {Text('A', "")}},
-      {"all five modes", "\x01" "A1\r\x04\x01" "B2\r\x04\x01" "C3\r\x04\x01" "D4\r\x04\x01" "E5\r\x04",
+      {"text frame",
+       "\x01"
+       "BHello\r\x04",
+       {Text('B', "Hello")}},
+      {"empty text",
+       "\x01"
+       "A\r\x04",
+       {Text('A', "")}},
+      {"all five modes",
+       "\x01"
+       "A1\r\x04\x01"
+       "B2\r\x04\x01"
+       "C3\r\x04\x01"
+       "D4\r\x04\x01"
+       "E5\r\x04",
        {Text('A', "1"), Text('B', "2"), Text('C', "3"), Text('D', "4"), Text('E', "5")}},
       {"clear", "\x01Z", {Clear()}},
       {"noise before a frame", "xy\x01Z", {Stray("xy"), Clear()}},
       {"unknown command", "\x01Q\x01Z", {Stray("\x01Q"), Clear()}},
-      {"lone frame start before a frame", "\x01\x01" "CHi\r\x04", {Stray("\x01"), Text('C', "Hi")}},
-      {"frame broken by a new start", "\x01" "Dab\x01Z", {Stray("\x01" "Dab"), Clear()}},
-      {"carriage return inside the text", "\x01" "Ea\rb\r\x04", {Text('E', "a\rb")}},
-      {"unfinished frame at the end", "\x01" "Bab\r", {Stray("\x01" "Bab\r")}},
-      {"bytes above 0x7F kept", "\x01" "A\xA1\xB2\r\x04", {Text('A', "\xA1\xB2")}},
+      {"lone frame start before a frame",
+       "\x01\x01"
+       "CHi\r\x04",
+       {Stray("\x01"), Text('C', "Hi")}},
+      {"frame broken by a new start",
+       "\x01"
+       "Dab\x01Z",
+       {Stray("\x01"
+              "Dab"),
+        Clear()}},
+      {"carriage return inside the text",
+       "\x01"
+       "Ea\rb\r\x04",
+       {Text('E', "a\rb")}},
+      {"unfinished frame at the end",
+       "\x01"
+       "Bab\r",
+       {Stray("\x01"
+              "Bab\r")}},
+      {"bytes above 0x7F kept",
+       "\x01"
+       "A\xA1\xB2\r\x04",
+       {Text('A', "\xA1\xB2")}},
   };
   for (const ParseCase& c : cases) {
     EXPECT_EQ(ParseWhole(c.input), c.expected) << c.name;
@@ -81,7 +111,10 @@ TEST(DisplayBoardParser, ReadsFramesClearCommandsAndStrayBytes) {
 
 TEST(DisplayBoardParser, TextTooLongForTheBoardIsDroppedAndReadingGoesOn) {
   std::string tooLong(FrameParser::kMaxText + 1, 'x');
-  auto events = ParseWhole("\x01" "B" + tooLong + "\r\x04\x01Z");
+  auto events = ParseWhole(
+      "\x01"
+      "B" +
+      tooLong + "\r\x04\x01Z");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, Kind::Stray);
   EXPECT_EQ(events[1], Clear());
@@ -173,7 +206,11 @@ TEST_F(DisplayBoardProgram, AnswersOnItsPortAcrossReopensAndEndsCleanly) {
   ASSERT_EQ(path_.rfind("/dev/pts/", 0), 0u) << path_;
   int fd = OpenPort();
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(Ask(fd, "\x01" "BHello\r\x04\x01Z", 4), "ROK\x04");
+  EXPECT_EQ(Ask(fd,
+                "\x01"
+                "BHello\r\x04\x01Z",
+                4),
+            "ROK\x04");
   EXPECT_EQ(ReadLine(), "port opened by the program");
   EXPECT_EQ(ReadLine(), "text  mode B (from right to left): \"Hello\"");
   EXPECT_EQ(ReadLine(), "clear -> reply \"ROK\\x04\"");

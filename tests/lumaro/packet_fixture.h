@@ -97,7 +97,7 @@ class PacketTest : public ::testing::Test {
   testsupport::PtyPair pty;
   testsupport::ScopedComEnv env{kCom, pty.slavePath()};
   CaughtErrors errors;
-  Recorder rec, rec2;               // outlive the packets, whose events they take
+  Recorder rec, rec2;              // outlive the packets, whose events they take
   vcl::TComponent owner{nullptr};  // owns the port and the packets, freed before the pty
   TApdComPort* port = nullptr;
 };

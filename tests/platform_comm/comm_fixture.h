@@ -39,7 +39,9 @@ struct OverlappedWithEvent {
   ~OverlappedWithEvent() { win::CloseHandle(ov.hEvent); }
   OverlappedWithEvent(const OverlappedWithEvent&) = delete;
   OverlappedWithEvent& operator=(const OverlappedWithEvent&) = delete;
-  bool Signalled(win::DWORD ms = 0) const { return win::WaitForSingleObject(ov.hEvent, ms) == win::WAIT_OBJECT_0; }
+  bool Signalled(win::DWORD ms = 0) const {
+    return win::WaitForSingleObject(ov.hEvent, ms) == win::WAIT_OBJECT_0;
+  }
   win::OVERLAPPED ov;
 };
 
@@ -64,7 +66,9 @@ class OpenPty : public ::testing::Test {
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
       win::OVERLAPPED ov;
       win::DWORD n = 0;
-      if (!win::ReadFile(h(), buf, static_cast<win::DWORD>(std::min(sizeof buf, count - got.size())), &n, &ov)) break;
+      if (!win::ReadFile(h(), buf, static_cast<win::DWORD>(std::min(sizeof buf, count - got.size())), &n,
+                         &ov))
+        break;
       got.append(buf, n);
       if (n == 0) win::Sleep(1);
     }

@@ -91,7 +91,7 @@ TEST_F(CommData, ReadWithoutOverlappedBlocksUntilTheCountArrived) {
 TEST_F(CommData, PendingWriteCompletesWhenTheFarEndDrains) {
   win::DWORD before = FillKernelBuffer();
   ASSERT_GT(before, 0u);
-  pty_.read(before);   // empty again
+  pty_.read(before);  // empty again
 
   std::string block(256 * 1024, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7);
@@ -112,7 +112,7 @@ TEST_F(CommData, PendingWriteCompletesWhenTheFarEndDrains) {
 
 // PURGE_TXABORT and CloseHandle end a pending write at once, as aborted.
 TEST_F(CommData, PurgeOrCloseEndsAPendingWriteAtOnce) {
-  const std::vector<char> block(256 * 1024, 'b');   // more than the kernel ever takes at once
+  const std::vector<char> block(256 * 1024, 'b');  // more than the kernel ever takes at once
   const auto size = static_cast<win::DWORD>(block.size());
   auto startBlockedWrite = [&](OverlappedWithEvent& w) {
     win::DWORD n = 0;
@@ -171,7 +171,7 @@ TEST_F(CommData, ClearCommErrorInputCountsTheBytesWaitingButNoOutput) {
   char block[4096] = {};
   OverlappedWithEvent w;
   win::DWORD n = 0;
-  ASSERT_FALSE(win::WriteFile(h(), block, sizeof block, &n, &w.ov));   // output is waiting
+  ASSERT_FALSE(win::WriteFile(h(), block, sizeof block, &n, &w.ov));  // output is waiting
   pty_.write("123");
   win::ScriptLineErrors(pty_.slavePath(), win::CE_FRAME);
   win::COMSTAT stat;
@@ -185,7 +185,7 @@ TEST_F(CommData, ClearCommErrorInputCountsTheBytesWaitingButNoOutput) {
   EXPECT_EQ(errors, win::CE_FRAME);
   ASSERT_TRUE(win::ClearCommError(h(), &errors, &stat));
   EXPECT_EQ(errors, 0u);
-  EXPECT_GT(stat.cbOutQue, 0u);   // what the pending write still holds
+  EXPECT_GT(stat.cbOutQue, 0u);  // what the pending write still holds
   win::CloseHandle(h());
   EXPECT_FALSE(win::ClearCommErrorInput(h(), &errors, &stat));
   EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_HANDLE);

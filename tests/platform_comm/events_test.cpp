@@ -45,7 +45,7 @@ TEST_F(CommEvents, RxCharReportsNewBytesOnlyOnce) {
   pty_.write("a");
   EXPECT_EQ(Completed(2000), win::EV_RXCHAR);
 
-  ASSERT_TRUE(StartWait());   // "a" is still unread
+  ASSERT_TRUE(StartWait());  // "a" is still unread
   EXPECT_EQ(Completed(100), std::nullopt);
   pty_.write("b");
   EXPECT_EQ(Completed(2000), win::EV_RXCHAR);
@@ -116,10 +116,10 @@ TEST_F(CommEvents, AWaiterInGetOverlappedResultIsReleasedByEveryEnd) {
       win::DWORD ignored = 0;
       return win::GetOverlappedResult(h(), &wait_.ov, &ignored, win::TRUE);
     });
-    win::Sleep(20);   // let it fall asleep first
+    win::Sleep(20);  // let it fall asleep first
     end.cause();
     if (waiter.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-      port_->Close();   // releases the waiter, so the test can end
+      port_->Close();  // releases the waiter, so the test can end
       FAIL() << "still waiting after: " << end.what;
     }
     EXPECT_TRUE(waiter.get()) << end.what;

@@ -32,7 +32,8 @@ TEST(DcbToTermios, MapsTheLineFormat) {
     dcb.fOutxCtsFlow = c.ctsFlow;
     termios t{};
     ASSERT_EQ(DcbToTermios(dcb, &t), win::ERROR_SUCCESS);
-    EXPECT_EQ(t.c_cflag & kFormat, c.expected) << int(c.byteSize) << "/" << int(c.parity) << "/" << int(c.stopBits);
+    EXPECT_EQ(t.c_cflag & kFormat, c.expected)
+        << int(c.byteSize) << "/" << int(c.parity) << "/" << int(c.stopBits);
     EXPECT_EQ(cfgetospeed(&t), B9600);
   }
 }
@@ -63,7 +64,7 @@ class LineSettings : public commtest::OpenPty {
 };
 
 TEST_F(LineSettings, OpenLeavesTheLineRawAndReportsADefaultBlock) {
-  termios t = MasterSide();   // a pty master reports the slave's settings
+  termios t = MasterSide();  // a pty master reports the slave's settings
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
   EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | HUPCL), tcflag_t{CLOCAL | CREAD});
@@ -127,7 +128,10 @@ TEST_F(LineSettings, InvalidValuesFailAndKeepTheBlock) {
       with([](win::DCB& d) { d.ByteSize = 4; }),
       with([](win::DCB& d) { d.Parity = 5; }),
       with([](win::DCB& d) { d.StopBits = 3; }),
-      with([](win::DCB& d) { d.fInX = 1; d.XonChar = d.XoffChar = 0x11; }),
+      with([](win::DCB& d) {
+        d.fInX = 1;
+        d.XonChar = d.XoffChar = 0x11;
+      }),
   };
   for (const win::DCB& dcb : bad) {
     EXPECT_FALSE(win::SetCommState(h(), &dcb));

@@ -30,12 +30,14 @@ class CommModem : public commtest::OpenPty {
 };
 
 TEST_F(CommModem, DtrAndRtsAreEmulatedOnAPty) {
-  EXPECT_TRUE(Outputs().dtr);   // raised by the open
+  EXPECT_TRUE(Outputs().dtr);  // raised by the open
   EXPECT_TRUE(Outputs().rts);
   struct Step {
     win::DWORD function;
     bool dtr, rts;
-  } steps[] = {{win::CLRDTR, false, true}, {win::CLRRTS, false, false}, {win::SETRTS, false, true},
+  } steps[] = {{win::CLRDTR, false, true},
+               {win::CLRRTS, false, false},
+               {win::SETRTS, false, true},
                {win::SETDTR, true, true}};
   for (const Step& s : steps) {
     ASSERT_TRUE(win::EscapeCommFunction(h(), s.function)) << s.function;
@@ -58,7 +60,9 @@ TEST_F(CommModem, ScriptedInputLinesShowInStatusAndRaiseEvents) {
   EXPECT_EQ(EventsOf([&] { win::ScriptModemLines(pty_.slavePath(), win::MS_CTS_ON | win::MS_RLSD_ON); }),
             win::EV_CTS | win::EV_RLSD);
   EXPECT_EQ(ModemStatus(), win::MS_CTS_ON | win::MS_RLSD_ON);
-  EXPECT_EQ(EventsOf([&] { win::ScriptModemLines(pty_.slavePath(), win::MS_RLSD_ON | win::MS_DSR_ON | win::MS_RING_ON); }),
+  EXPECT_EQ(EventsOf([&] {
+              win::ScriptModemLines(pty_.slavePath(), win::MS_RLSD_ON | win::MS_DSR_ON | win::MS_RING_ON);
+            }),
             win::EV_CTS | win::EV_DSR | win::EV_RING);
   EXPECT_EQ(ModemStatus(), win::MS_RLSD_ON | win::MS_DSR_ON | win::MS_RING_ON);
 }

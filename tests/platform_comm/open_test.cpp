@@ -18,9 +18,15 @@ TEST(CommDevicePath, MapsComNamesThroughTheEnvironmentElseToTtyS) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"\\\\.\\COM7", "/dev/pts/77"}, {"COM7", "/dev/pts/77"},     {"com7", "/dev/pts/77"},
-      {"\\\\.\\COM12", "/dev/ttyS11"}, {"COM1", "/dev/ttyS0"},      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
-      {"COM", "COM"},                 {"COMX", "COMX"},             {"COM0", "COM0"},
+      {"\\\\.\\COM7", "/dev/pts/77"},
+      {"COM7", "/dev/pts/77"},
+      {"com7", "/dev/pts/77"},
+      {"\\\\.\\COM12", "/dev/ttyS11"},
+      {"COM1", "/dev/ttyS0"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"COM", "COM"},
+      {"COMX", "COMX"},
+      {"COM0", "COM0"},
   };
   for (const Case& c : cases) EXPECT_EQ(win::CommDevicePath(c.name), c.path) << c.name;
 }
@@ -80,7 +86,7 @@ TEST(CloseHandle, ReleasesTheDeviceAtOnceAndKillsTheHandle) {
   testsupport::PtyPair pty;
   win::HANDLE h = OpenComm(pty.slavePath());
   ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
-  auto held = win::LookupKernelObject(h);   // an operation in flight keeps the object
+  auto held = win::LookupKernelObject(h);  // an operation in flight keeps the object
   ASSERT_TRUE(win::CloseHandle(h));
 
   ScopedComm again(OpenComm(pty.slavePath()));

@@ -10,16 +10,26 @@ namespace {
 char32_t Expected(int b) {
   if (b < 0x80) return static_cast<char32_t>(b);
   switch (b) {
-    case 0x80: return 0x20AC;
-    case 0x85: return 0x2026;
-    case 0x91: return 0x2018;
-    case 0x92: return 0x2019;
-    case 0x93: return 0x201C;
-    case 0x94: return 0x201D;
-    case 0x95: return 0x2022;
-    case 0x96: return 0x2013;
-    case 0x97: return 0x2014;
-    case 0xA0: return 0x00A0;
+    case 0x80:
+      return 0x20AC;
+    case 0x85:
+      return 0x2026;
+    case 0x91:
+      return 0x2018;
+    case 0x92:
+      return 0x2019;
+    case 0x93:
+      return 0x201C;
+    case 0x94:
+      return 0x201D;
+    case 0x95:
+      return 0x2022;
+    case 0x96:
+      return 0x2013;
+    case 0x97:
+      return 0x2014;
+    case 0xA0:
+      return 0x00A0;
   }
   if (b >= 0xA1 && b <= 0xDA) return 0x0E01 + (b - 0xA1);
   if (b >= 0xDF && b <= 0xFB) return 0x0E3F + (b - 0xDF);
@@ -62,7 +72,10 @@ TEST(Windows874, TextOutsideThePageOrBrokenUtf8BecomesQuestionMarks) {
     std::string bytes;
   } cases[] = {
       {"not in the page", "\u00E9\U0001F600x", "??x"},
-      {"stray continuation", "\x80" "a", "?a"},
+      {"stray continuation",
+       "\x80"
+       "a",
+       "?a"},
       {"cut sequence", "a\xE0\xB8", "a??"},
       {"overlong slash", "\xC0\xAF", "??"},
       {"surrogate", "\xED\xA0\x80", "???"},

@@ -13,14 +13,11 @@ TEST(ApplicationHooks, ErrorBoxAddsADotOnlyAfterCharactersAboveIt) {
     const char* message;
     const char* text;
   } cases[] = {
-      {"", ""},
-      {"ie_NOpen - device not open", "ie_NOpen - device not open."},
-      {"Done.", "Done."},
-      {"Why?", "Why?."},      // '?' sorts above '.'
-      {"Stop!", "Stop!"},     // '!' and '-' sort below it
-      {"a-", "a-"},
-      {"x/", "x/."},
-      {"\xE0", "\xE0."},      // high bytes sort above it too
+      {"", ""},           {"ie_NOpen - device not open", "ie_NOpen - device not open."},
+      {"Done.", "Done."}, {"Why?", "Why?."},  // '?' sorts above '.'
+      {"Stop!", "Stop!"},                     // '!' and '-' sort below it
+      {"a-", "a-"},       {"x/", "x/."},
+      {"\xE0", "\xE0."},  // high bytes sort above it too
   };
   for (const Case& c : cases) EXPECT_EQ(vcl::ErrorBoxText(rtl::Exception(c.message)), c.text) << c.message;
 }

@@ -12,7 +12,8 @@ using vcl::TComponent;
 // Records every notice it gets as "<own name>:<+|-><component name>" and its own destruction.
 class Recorder : public TComponent {
  public:
-  Recorder(TComponent* owner, std::string name, std::vector<std::string>& log) : TComponent(owner), log_(log) {
+  Recorder(TComponent* owner, std::string name, std::vector<std::string>& log)
+      : TComponent(owner), log_(log) {
     SetName(name);
   }
   ~Recorder() override { log_.push_back("~" + Name()); }
@@ -78,7 +79,8 @@ TEST(Component, FreeNotificationReachesAcrossOwnersInEitherDirection) {
   log.clear();
   delete port1;
   delete port2;
-  EXPECT_EQ(log, (std::vector<std::string>{"~port1", "watcher:-port1", "port2:-port1", "~port2", "watcher:-port2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"~port1", "watcher:-port1", "port2:-port1", "~port2",
+                                           "watcher:-port2"}));
 }
 
 TEST(Component, AFreedSubscriberIsNoLongerTold) {

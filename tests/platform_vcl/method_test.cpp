@@ -24,7 +24,7 @@ TEST(Method, CallsTheBoundObjectAndComparesCodeAndObjectApart) {
   EXPECT_EQ(subA(2), 3);
   EXPECT_EQ(b.total, 0);
 
-  EXPECT_TRUE(addA.SameCode(addB));   // one method, two objects
+  EXPECT_TRUE(addA.SameCode(addB));  // one method, two objects
   EXPECT_NE(addA, addB);
   EXPECT_FALSE(addA.SameCode(subA));  // one object, two methods
   EXPECT_NE(addA, subA);

@@ -92,7 +92,7 @@ TEST(Handles, MadeOnSeveralThreadsAtOnceAreDistinctAndFindTheirOwnObject) {
       for (int i = 0; i < kEach; ++i) {
         HANDLE h = CreateEvent(TRUE, i % 2);
         made[t].push_back(h);
-        if (i % 3 == 0) CloseHandle(h);   // closes interleave with the others' registrations
+        if (i % 3 == 0) CloseHandle(h);  // closes interleave with the others' registrations
       }
     });
   }

@@ -18,9 +18,7 @@ using Entries = std::vector<std::string>;
 namespace {
 
 LRESULT Twice(HWND, UINT, WPARAM wParam, LPARAM) { return static_cast<LRESULT>(wParam) * 2; }
-LRESULT Thrice(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return static_cast<LRESULT>(wParam) * 3;
-}
+LRESULT Thrice(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return static_cast<LRESULT>(wParam) * 3; }
 
 TEST(WindowClasses, RegisterOncePerProcessAndLookUp) {
   WNDCLASS wc;
@@ -58,12 +56,13 @@ TEST(Windows, ExtraSlotsHoldPointersAndSubclassingChainsToTheOldProcedure) {
   const auto pointer = reinterpret_cast<LONG_PTR>(&object);
   EXPECT_EQ(SetWindowLongPtr(hwnd, 0, pointer), 0);
   EXPECT_EQ(GetWindowLongPtr(hwnd, 0), pointer);  // all 64 bits survive
-  EXPECT_EQ(GetWindowLongPtr(hwnd, 4), 0);       // beyond the declared bytes
+  EXPECT_EQ(GetWindowLongPtr(hwnd, 4), 0);        // beyond the declared bytes
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
   SetWindowLongPtr(hwnd, GWLP_USERDATA, 77);
   EXPECT_EQ(GetWindowLongPtr(hwnd, GWLP_USERDATA), 77);
 
-  auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Thrice)));
+  auto old =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Thrice)));
   EXPECT_EQ(old, &Twice);
   EXPECT_EQ(SendMessage(hwnd, WM_USER, 5, 0), 15);
   EXPECT_EQ(CallWindowProc(old, hwnd, WM_USER, 5, 0), 10);
@@ -74,8 +73,10 @@ TEST(Windows, ExtraSlotsHoldPointersAndSubclassingChainsToTheOldProcedure) {
 TEST(Windows, DestroySendsWmDestroyThenTheHandleIsDeadForGood) {
   Log log;
   HWND hwnd = MakeWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
-    if (msg == WM_DESTROY) log.Add(IsWindow(h) ? "destroy while alive" : "destroy after death");
-    else log.Add("proc");
+    if (msg == WM_DESTROY)
+      log.Add(IsWindow(h) ? "destroy while alive" : "destroy after death");
+    else
+      log.Add("proc");
     return 0;
   });
   PostMessage(hwnd, WM_USER, 0, 0);
@@ -360,7 +361,8 @@ TEST_F(Sends, WhileWaitingASenderServesSendsToItsOwnWindowsUnlessBlocked) {
     std::atomic<HWND> workerWindow{0};
     LRESULT inner = -1;
     hwnd_ = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-      if (msg == WM_USER) inner = SendMessageTimeout(workerWindow, WM_USER, 0, 0, SMTO_BLOCK, 500, nullptr) ? 9 : 0;
+      if (msg == WM_USER)
+        inner = SendMessageTimeout(workerWindow, WM_USER, 0, 0, SMTO_BLOCK, 500, nullptr) ? 9 : 0;
       return 0;
     });
     HANDLE done = CreateEvent(TRUE, FALSE);

@@ -18,7 +18,8 @@ namespace {
 // Runs a function as its Execute.
 class FunctionThread : public TThread {
  public:
-  explicit FunctionThread(std::function<void(FunctionThread&)> body) : TThread(true), body_(std::move(body)) {}
+  explicit FunctionThread(std::function<void(FunctionThread&)> body)
+      : TThread(true), body_(std::move(body)) {}
   ~FunctionThread() override {
     if (!FreeOnTerminate) {  // stop while body_ still exists
       Terminate();
@@ -110,7 +111,8 @@ TEST_F(ThreadExceptions, AnExceptionEscapingExecuteIsReportedAndTheThreadEndsNor
 TEST_F(ThreadExceptions, AFreeOnTerminateThreadThatThrowsIsStillFreed) {
   struct SelfFreeing : FunctionThread {
     std::promise<void>* destroyed;
-    SelfFreeing(std::promise<void>* d) : FunctionThread([](FunctionThread&) { throw std::runtime_error("boom"); }), destroyed(d) {
+    SelfFreeing(std::promise<void>* d)
+        : FunctionThread([](FunctionThread&) { throw std::runtime_error("boom"); }), destroyed(d) {
       FreeOnTerminate = true;
     }
     ~SelfFreeing() override { destroyed->set_value(); }

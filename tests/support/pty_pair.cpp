@@ -14,7 +14,8 @@ namespace testsupport {
 
 namespace {
 long long msLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() < 0 ? 0 : left.count();
 }
 }  // namespace
@@ -78,9 +79,12 @@ std::string PtyPair::read(std::size_t count, std::chrono::milliseconds timeout) 
     int r = ::poll(&p, 1, static_cast<int>(msLeft(deadline)));
     if (r <= 0) break;
     ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    else break;
+    if (n > 0)
+      out.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
+    else
+      break;
   }
   return out;
 }
@@ -92,14 +96,18 @@ std::string PtyPair::readAvailable(std::chrono::milliseconds quiet) const {
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
     ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    else break;
+    if (n > 0)
+      out.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
+    else
+      break;
   }
   return out;
 }
 
-ScopedComEnv::ScopedComEnv(int comNumber, const std::string& path) : name_("COM" + std::to_string(comNumber)) {
+ScopedComEnv::ScopedComEnv(int comNumber, const std::string& path)
+    : name_("COM" + std::to_string(comNumber)) {
   setenv(name_.c_str(), path.c_str(), 1);
 }
 ScopedComEnv::~ScopedComEnv() { unsetenv(name_.c_str()); }

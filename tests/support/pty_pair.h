@@ -10,7 +10,7 @@ namespace testsupport {
 
 class PtyPair {
  public:
-  PtyPair();   // master opened non-blocking and raw; throws std::runtime_error on failure
+  PtyPair();  // master opened non-blocking and raw; throws std::runtime_error on failure
   ~PtyPair();
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;

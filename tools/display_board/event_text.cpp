@@ -33,7 +33,8 @@ std::string DescribeEvent(const BoardEvent& event) {
     case BoardEvent::Kind::Stray:
       break;
   }
-  return "stray " + std::to_string(event.bytes.size()) + " byte(s) ignored: \"" + Printable(event.bytes) + "\"";
+  return "stray " + std::to_string(event.bytes.size()) + " byte(s) ignored: \"" + Printable(event.bytes) +
+         "\"";
 }
 
 }  // namespace display_board

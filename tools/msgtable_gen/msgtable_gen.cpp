@@ -22,7 +22,9 @@ struct Failure {
   std::string message;
 };
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw Failure{where + ": " + what}; }
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw Failure{where + ": " + what};
+}
 
 void AppendUtf16(std::u16string& out, char32_t c) {
   if (c < 0x10000) {
@@ -66,7 +68,8 @@ std::string ParseQuoted(const std::string& rest, const std::string& where) {
     text.push_back(rest[i]);
   }
   if (i == rest.size()) Fail(where, "unterminated text");
-  if (rest.find_first_not_of(" \t\r", i + 1) != std::string::npos) Fail(where, "text after the closing quote");
+  if (rest.find_first_not_of(" \t\r", i + 1) != std::string::npos)
+    Fail(where, "text after the closing quote");
   return text;
 }
 

@@ -22,8 +22,8 @@ struct ModeRadio {
   int maxLength;
 };
 constexpr ModeRadio kModeRadios[] = {
-    {&TForm1::cha_stop, 'A', 8},  {&TForm1::cha_l2r, 'B', 64}, {&TForm1::cha_r2l, 'C', 64},
-    {&TForm1::cha_u2d, 'D', 8},   {&TForm1::cha_d2u, 'E', 8},
+    {&TForm1::cha_stop, 'A', 8}, {&TForm1::cha_l2r, 'B', 64}, {&TForm1::cha_r2l, 'C', 64},
+    {&TForm1::cha_u2d, 'D', 8},  {&TForm1::cha_d2u, 'E', 8},
 };
 
 constexpr std::int32_t kRates[] = {300, 2400, 4800, 9600, 19200, 38400, 115200};

@@ -13,10 +13,11 @@ void RegisterDataPacket() {
   vcl::RegisterComponentClass<TApdDataPacket, vcl::TComponent>("TApdDataPacket")
       .Boolean("Enabled", &TApdDataPacket::SetEnabled)
       .Boolean("AutoEnable", &TApdDataPacket::SetAutoEnable)
-      .Property("StartCond",
-                [](TApdDataPacket& p, const vcl::StoredValue& v) {
-                  p.SetStartCond(v.AsEnum<TPacketStartCond>({{"scString", scString}, {"scAnyData", scAnyData}}));
-                })
+      .Property(
+          "StartCond",
+          [](TApdDataPacket& p, const vcl::StoredValue& v) {
+            p.SetStartCond(v.AsEnum<TPacketStartCond>({{"scString", scString}, {"scAnyData", scAnyData}}));
+          })
       .Property("EndCond",
                 [](TApdDataPacket& p, const vcl::StoredValue& v) {
                   auto bits = v.AsFlags<std::uint8_t>({{"ecString", 1}, {"ecPacketSize", 2}});
@@ -28,7 +29,8 @@ void RegisterDataPacket() {
       .Reference("ComPort",
                  [](TApdDataPacket& p, vcl::TComponent* c) {
                    auto* port = dynamic_cast<TApdCustomComPort*>(c);
-                   if (c != nullptr && port == nullptr) throw vcl::EReadError("ComPort is not a port component");
+                   if (c != nullptr && port == nullptr)
+                     throw vcl::EReadError("ComPort is not a port component");
                    p.SetComPort(port);
                  })
       .Integer("PacketSize", &TApdDataPacket::SetPacketSize)

@@ -16,9 +16,7 @@ void Erase(std::vector<TComponent*>& list, const TComponent* c) {
 
 }  // namespace
 
-bool IsLoading(const TComponent* component) {
-  return component != nullptr && component->HasState(csLoading);
-}
+bool IsLoading(const TComponent* component) { return component != nullptr && component->HasState(csLoading); }
 
 TComponent::TComponent(TComponent* owner) {
   if (owner != nullptr) owner->InsertComponent(this);

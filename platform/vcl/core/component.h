@@ -17,7 +17,7 @@ class TObject {
 enum TComponentStateFlag : std::uint32_t {
   csLoading = 0x01,
   csReading = 0x02,
-  csDesigning = 0x04,   // never set at run time
+  csDesigning = 0x04,  // never set at run time
   csDestroying = 0x08,
 };
 enum TOperation { opInsert, opRemove };

@@ -25,7 +25,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library drops a cache block it keeps to the end; it is not ours to free.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace vcl {
@@ -55,7 +57,7 @@ class MessagePump : public QObject {
     win::MSG msg;
     for (int served = 0;; ++served) {
       if (served == kBatch) {
-        Schedule();   // let Qt's own events in between; the rest comes next time round
+        Schedule();  // let Qt's own events in between; the rest comes next time round
         break;
       }
       win::BOOL got = win::FALSE;
@@ -71,8 +73,10 @@ class MessagePump : public QObject {
       });
     }
     const int next = win::MillisecondsUntilNextTimer();
-    if (next >= 0) timer_.start(next);
-    else timer_.stop();
+    if (next >= 0)
+      timer_.start(next);
+    else
+      timer_.stop();
   }
 
  protected:
@@ -103,7 +107,7 @@ class DialogKeyFilter : public QObject {
     TControl* control = detail::ControlOf(w);
     if (control == nullptr) return false;
     TForm* form = control->ParentForm();
-    if (form == nullptr || w->window() != detail::WidgetOf(form)) return false;   // popups keep their keys
+    if (form == nullptr || w->window() != detail::WidgetOf(form)) return false;  // popups keep their keys
     const win::WORD vk = key == Qt::Key_Escape ? VK_ESCAPE : VK_RETURN;
     if (auto* wc = dynamic_cast<TWinControl*>(control); wc != nullptr && wc->WantsKey(vk)) return false;
     bool handled = false;
@@ -121,7 +125,8 @@ std::string MessageOf(std::exception_ptr e, bool applicationError) {
   } catch (const std::exception& ex) {
     return applicationError ? ApplicationErrorText(ex) : ErrorBoxText(ex);
   } catch (...) {
-    return applicationError ? ApplicationErrorText(rtl::Exception("Unknown exception")) : std::string("Unknown exception.");
+    return applicationError ? ApplicationErrorText(rtl::Exception("Unknown exception"))
+                            : std::string("Unknown exception.");
   }
 }
 
@@ -132,10 +137,11 @@ bool g_startingQt = false;
 
 [[noreturn]] void NoDisplay() {
   const char* display = std::getenv("DISPLAY");
-  std::fprintf(stderr,
-               "%s: cannot show its window: no display could be opened (DISPLAY=\"%s\"; Qt's reason is above).\n"
-               "Run it in a desktop session, over \"ssh -X\", or under a virtual display (xvfb-run).\n",
-               ApplicationTitle().c_str(), display != nullptr ? display : "");
+  std::fprintf(
+      stderr,
+      "%s: cannot show its window: no display could be opened (DISPLAY=\"%s\"; Qt's reason is above).\n"
+      "Run it in a desktop session, over \"ssh -X\", or under a virtual display (xvfb-run).\n",
+      ApplicationTitle().c_str(), display != nullptr ? display : "");
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -193,9 +199,12 @@ TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>
   });
   // A worker's exception is shown on the main thread; the worker goes on at once.
   win::SetThreadExceptionHook([pump](std::exception_ptr e) {
-    QMetaObject::invokeMethod(pump, [e] {
-      if (Application != nullptr) Application->ShowApplicationError(e);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pump,
+        [e] {
+          if (Application != nullptr) Application->ShowApplicationError(e);
+        },
+        Qt::QueuedConnection);
   });
   qApp->installEventFilter(&impl_->keys);
   qApp->setQuitOnLastWindowClosed(false);
@@ -290,7 +299,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body) {
   }
   try {
     // The forms go while the application can still show what fails.
-    while (Application->ComponentCount() > 0) delete Application->Components(Application->ComponentCount() - 1);
+    while (Application->ComponentCount() > 0)
+      delete Application->Components(Application->ComponentCount() - 1);
   } catch (...) {
     Application->ShowApplicationError(std::current_exception());
     code = 1;

@@ -42,7 +42,8 @@ void TButton::SetLooksDefault(bool value) {
 void TButton::ShowEnterButton(const TWinControl& parent, const TButton* focused) {
   for (int i = 0; i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c)) b->SetLooksDefault(focused != nullptr ? b == focused : b->Default());
+    if (auto* b = dynamic_cast<TButton*>(c))
+      b->SetLooksDefault(focused != nullptr ? b == focused : b->Default());
     if (auto* wc = dynamic_cast<TWinControl*>(c)) ShowEnterButton(*wc, focused);
   }
 }
@@ -90,7 +91,8 @@ void TBitBtn::ApplyGlyph() {
   }
   // The first of the images side by side, its bottom-left pixel's colour transparent.
   const QImage& all = glyph_->Canvas().Surface().image;
-  QImage first = all.copy(0, 0, all.width() / numGlyphs_, all.height()).convertToFormat(QImage::Format_ARGB32);
+  QImage first =
+      all.copy(0, 0, all.width() / numGlyphs_, all.height()).convertToFormat(QImage::Format_ARGB32);
   const QRgb key = first.pixel(0, first.height() - 1);
   for (int y = 0; y < first.height(); ++y)
     for (int x = 0; x < first.width(); ++x)
@@ -107,14 +109,20 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
     TModalResult result;
   };
   static constexpr Standard kStandard[] = {
-      {bkOK, "OK", mrOk},          {bkCancel, "Cancel", mrCancel}, {bkHelp, "&Help", mrNone},
-      {bkYes, "&Yes", mrYes},      {bkNo, "&No", mrNo},            {bkClose, "&Close", mrNone},
-      {bkAbort, "Abort", mrAbort}, {bkRetry, "&Retry", mrRetry},   {bkIgnore, "&Ignore", mrIgnore},
+      {bkOK, "OK", mrOk},
+      {bkCancel, "Cancel", mrCancel},
+      {bkHelp, "&Help", mrNone},
+      {bkYes, "&Yes", mrYes},
+      {bkNo, "&No", mrNo},
+      {bkClose, "&Close", mrNone},
+      {bkAbort, "Abort", mrAbort},
+      {bkRetry, "&Retry", mrRetry},
+      {bkIgnore, "&Ignore", mrIgnore},
       {bkAll, "&All", mrNone},
   };
   for (const Standard& s : kStandard) {
     if (s.kind != kind) continue;
-    if (HasState(csLoading) && !Text().empty()) break;   // a stored caption wins
+    if (HasState(csLoading) && !Text().empty()) break;  // a stored caption wins
     SetCaption(s.caption);
     SetModalResult(s.result);
     if (kind == bkOK || kind == bkYes) SetDefault(true);
@@ -127,7 +135,7 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   SetParentColor(true);
   auto* w = new QCheckBox();
-  w->setBackgroundRole(QPalette::Window);   // Qt's buttons fill with the button face
+  w->setBackgroundRole(QPalette::Window);  // Qt's buttons fill with the button face
   QObject::connect(w, &QCheckBox::clicked, [this] { detail::Guarded([this] { Click(); }); });
   Native()->widget = w;
   SetTabStop(true);
@@ -146,9 +154,12 @@ void TCheckBox::SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecke
 TCheckBoxState TCheckBox::State() const {
   auto* w = static_cast<QCheckBox*>(WidgetOf(this));
   switch (w->checkState()) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    default: return cbUnchecked;
+    case Qt::Checked:
+      return cbChecked;
+    case Qt::PartiallyChecked:
+      return cbGrayed;
+    default:
+      return cbUnchecked;
   }
 }
 
@@ -156,7 +167,9 @@ void TCheckBox::SetState(TCheckBoxState state) {
   if (state == State()) return;
   auto* w = static_cast<QCheckBox*>(WidgetOf(this));
   if (state == cbGrayed) w->setTristate(true);
-  w->setCheckState(state == cbChecked ? Qt::Checked : state == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+  w->setCheckState(state == cbChecked  ? Qt::Checked
+                   : state == cbGrayed ? Qt::PartiallyChecked
+                                       : Qt::Unchecked);
   if (!HasState(csLoading)) Click();
 }
 
@@ -188,7 +201,7 @@ void TRadioButton::SetChecked(bool value) {
   if (value == Checked()) return;
   auto* w = static_cast<QRadioButton*>(WidgetOf(this));
   if (value) {
-    w->setChecked(true);   // unchecks the siblings
+    w->setChecked(true);  // unchecks the siblings
     if (!HasState(csLoading)) Click();
   } else {
     // Qt refuses to uncheck the checked member of an exclusive group; the platform allows it.

@@ -38,7 +38,10 @@ class EventBridge : public QObject {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = LocalPos(watched, me);
-        Guarded([&] { ControlAccess::MouseDown(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        Guarded([&] {
+          ControlAccess::MouseDown(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()),
+                                   p.x(), p.y());
+        });
         break;
       }
       case QEvent::MouseButtonRelease: {
@@ -46,7 +49,8 @@ class EventBridge : public QObject {
         const QPoint p = LocalPos(watched, me);
         const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < control_.Width() && p.y() < control_.Height();
         Guarded([&] {
-          ControlAccess::MouseUp(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+          ControlAccess::MouseUp(control_, ButtonOf(me->button()), ShiftOf(me->modifiers(), me->buttons()),
+                                 p.x(), p.y());
         });
         if (me->button() == Qt::LeftButton && inside && ControlAccess::ClicksFromMouse(control_))
           Guarded([&] { control_.Click(); });
@@ -58,7 +62,9 @@ class EventBridge : public QObject {
       case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint p = LocalPos(watched, me);
-        Guarded([&] { ControlAccess::MouseMove(control_, ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y()); });
+        Guarded([&] {
+          ControlAccess::MouseMove(control_, ShiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
+        });
         break;
       }
       case QEvent::FocusIn:
@@ -106,35 +112,62 @@ win::WORD VirtualKeyOf(const QKeyEvent& e) {
   }
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<win::WORD>(VK_F1 + (k - Qt::Key_F1));
   switch (k) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+      return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_CapsLock: return VK_CAPITAL;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_NumLock: return VK_NUMLOCK;
-    case Qt::Key_ScrollLock: return VK_SCROLL;
-    case Qt::Key_Asterisk: return (e.modifiers() & Qt::KeypadModifier) ? VK_MULTIPLY : 0;
-    case Qt::Key_Plus: return (e.modifiers() & Qt::KeypadModifier) ? VK_ADD : 0;
-    case Qt::Key_Minus: return (e.modifiers() & Qt::KeypadModifier) ? VK_SUBTRACT : 0;
-    case Qt::Key_Slash: return (e.modifiers() & Qt::KeypadModifier) ? VK_DIVIDE : 0;
-    default: return 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    case Qt::Key_Pause:
+      return VK_PAUSE;
+    case Qt::Key_CapsLock:
+      return VK_CAPITAL;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_NumLock:
+      return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+      return VK_SCROLL;
+    case Qt::Key_Asterisk:
+      return (e.modifiers() & Qt::KeypadModifier) ? VK_MULTIPLY : 0;
+    case Qt::Key_Plus:
+      return (e.modifiers() & Qt::KeypadModifier) ? VK_ADD : 0;
+    case Qt::Key_Minus:
+      return (e.modifiers() & Qt::KeypadModifier) ? VK_SUBTRACT : 0;
+    case Qt::Key_Slash:
+      return (e.modifiers() & Qt::KeypadModifier) ? VK_DIVIDE : 0;
+    default:
+      return 0;
   }
 }
 
@@ -148,7 +181,10 @@ void ControlAccess::UserResized(TControl& c, int w, int h) {
 // ---- CanvasHost / CanvasWidget -----------------------------------------------------------------
 
 CanvasHost::CanvasHost(TControl& control, std::function<void()> paint, bool transparent)
-    : control_(control), paint_(std::move(paint)), transparent_(transparent), surface_(std::make_shared<Surface>()),
+    : control_(control),
+      paint_(std::move(paint)),
+      transparent_(transparent),
+      surface_(std::make_shared<Surface>()),
       canvas_(std::make_unique<TCanvas>(surface_)) {
   surface_->changed = [this] {
     if (QWidget* w = WidgetOf(&control_)) w->update();
@@ -158,10 +194,13 @@ CanvasHost::CanvasHost(TControl& control, std::function<void()> paint, bool tran
 void CanvasHost::Resized() {
   const int w = std::max(0, control_.Width()), h = std::max(0, control_.Height());
   if (surface_->image.width() != w || surface_->image.height() != h) {
-    QImage next(std::max(1, w), std::max(1, h), transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage next(std::max(1, w), std::max(1, h),
+                transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const TColor background = control_.Parent() != nullptr ? control_.Parent()->Color() : control_.Color();
-    if (transparent_) next.fill(Qt::transparent);
-    else next.fill(ToQColor(background));
+    if (transparent_)
+      next.fill(Qt::transparent);
+    else
+      next.fill(ToQColor(background));
     surface_->image = next;
   }
   Invalidate();
@@ -228,7 +267,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   const TShiftState shift = ShiftOf(event->modifiers());
   Guarded([&] {
     if (key != 0) ControlAccess::KeyDown(*cc, key, shift);
-    if (key == 0 && VirtualKeyOf(*event) != 0) return;   // the key-down handler swallowed it
+    if (key == 0 && VirtualKeyOf(*event) != 0) return;  // the key-down handler swallowed it
     const std::string bytes = rtl::Utf8ToAnsi(event->text().toStdString());
     if (bytes.size() == 1) {
       char ch = bytes[0];
@@ -417,13 +456,27 @@ void TControl::SetCursor(TCursor cursor) {
   QWidget* w = WidgetOf(this);
   if (w == nullptr) return;
   switch (cursor) {
-    case crHandPoint: w->setCursor(Qt::PointingHandCursor); break;
-    case crIBeam: w->setCursor(Qt::IBeamCursor); break;
-    case crCross: w->setCursor(Qt::CrossCursor); break;
-    case crHourGlass: w->setCursor(Qt::WaitCursor); break;
-    case crNone: w->setCursor(Qt::BlankCursor); break;
-    case crArrow: w->setCursor(Qt::ArrowCursor); break;
-    default: w->unsetCursor(); break;
+    case crHandPoint:
+      w->setCursor(Qt::PointingHandCursor);
+      break;
+    case crIBeam:
+      w->setCursor(Qt::IBeamCursor);
+      break;
+    case crCross:
+      w->setCursor(Qt::CrossCursor);
+      break;
+    case crHourGlass:
+      w->setCursor(Qt::WaitCursor);
+      break;
+    case crNone:
+      w->setCursor(Qt::BlankCursor);
+      break;
+    case crArrow:
+      w->setCursor(Qt::ArrowCursor);
+      break;
+    default:
+      w->unsetCursor();
+      break;
   }
 }
 
@@ -647,7 +700,9 @@ void TWinControl::DoExit() {
 // ---- TGraphicControl ---------------------------------------------------------------------------
 
 TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner), host_(std::make_unique<detail::CanvasHost>(*this, [this] { Paint(); }, true)) {
+    : TControl(owner),
+      host_(std::make_unique<detail::CanvasHost>(
+          *this, [this] { Paint(); }, true)) {
   clicksFromMouse_ = true;
   SetParentColor(true);
   Native()->widget = new detail::CanvasWidget(*host_);
@@ -673,7 +728,9 @@ void TGraphicControl::BoundsChanged() {
 // ---- TCustomControl ----------------------------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* owner)
-    : TWinControl(owner), host_(std::make_unique<detail::CanvasHost>(*this, [this] { Paint(); }, false)) {
+    : TWinControl(owner),
+      host_(std::make_unique<detail::CanvasHost>(
+          *this, [this] { Paint(); }, false)) {
   auto* w = new detail::CanvasWidget(*host_);
   w->setFocusPolicy(Qt::StrongFocus);
   w->setAttribute(Qt::WA_InputMethodEnabled, true);

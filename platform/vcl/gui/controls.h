@@ -24,7 +24,7 @@ namespace detail {
 struct Native;
 class ControlAccess;
 class CanvasHost;
-}
+}  // namespace detail
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 

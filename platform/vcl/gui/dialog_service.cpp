@@ -61,12 +61,13 @@ class Session : public ModalSession {
   void Answer(int r) override {
     if (!open) return;
     if (kind == ModalKind::Form && form != nullptr) {
-      form->SetModalResult(r);   // ends the session through ModalFormAnswered
+      form->SetModalResult(r);  // ends the session through ModalFormAnswered
       Finish(r);
       return;
     }
     if ((kind == ModalKind::OpenDialog || kind == ModalKind::SaveDialog) && r == IDOK && chosenFile.empty()) {
-      if (auto* fd = qobject_cast<QFileDialog*>(widget.data()); fd != nullptr && !fd->selectedFiles().isEmpty())
+      if (auto* fd = qobject_cast<QFileDialog*>(widget.data());
+          fd != nullptr && !fd->selectedFiles().isEmpty())
         chosenFile = fd->selectedFiles().front().toStdString();
     }
     Finish(r);
@@ -130,14 +131,22 @@ QWidget* ActiveWindow() {
 
 int IdOf(QMessageBox::StandardButton b) {
   switch (b) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Abort: return IDABORT;
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Ignore: return IDIGNORE;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+    case QMessageBox::Ok:
+      return IDOK;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Abort:
+      return IDABORT;
+    case QMessageBox::Retry:
+      return IDRETRY;
+    case QMessageBox::Ignore:
+      return IDIGNORE;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDCANCEL;
   }
 }
 
@@ -170,21 +179,46 @@ int RunMessageBox(const std::string& text, const std::string& caption, unsigned 
   s->flags = flags;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
-    case MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
+    case MB_ICONERROR:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONQUESTION:
+      icon = QMessageBox::Question;
+      break;
+    case MB_ICONWARNING:
+      icon = QMessageBox::Warning;
+      break;
+    case MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
   }
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   int closeAnswer = IDOK;
   switch (flags & 0x0F) {
-    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; closeAnswer = IDCANCEL; break;
-    case MB_ABORTRETRYIGNORE: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; closeAnswer = IDABORT; break;
-    case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; closeAnswer = IDCANCEL; break;
-    case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; closeAnswer = IDNO; break;
-    case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; closeAnswer = IDCANCEL; break;
-    default: break;
+    case MB_OKCANCEL:
+      buttons = QMessageBox::Ok | QMessageBox::Cancel;
+      closeAnswer = IDCANCEL;
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+      closeAnswer = IDABORT;
+      break;
+    case MB_YESNOCANCEL:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      closeAnswer = IDCANCEL;
+      break;
+    case MB_YESNO:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      closeAnswer = IDNO;
+      break;
+    case MB_RETRYCANCEL:
+      buttons = QMessageBox::Retry | QMessageBox::Cancel;
+      closeAnswer = IDCANCEL;
+      break;
+    default:
+      break;
   }
   auto* box = new QMessageBox(icon, ToQString(caption), ToQString(text), buttons, ActiveWindow());
   box->setTextFormat(Qt::PlainText);
@@ -192,7 +226,8 @@ int RunMessageBox(const std::string& text, const std::string& caption, unsigned 
   const int def = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
   if (def < all.size()) box->setDefaultButton(qobject_cast<QPushButton*>(all[def]));
   s->widget = box;
-  QObject::connect(box, &QMessageBox::buttonClicked, [s, box](QAbstractButton* b) { s->Finish(IdOf(box->standardButton(b))); });
+  QObject::connect(box, &QMessageBox::buttonClicked,
+                   [s, box](QAbstractButton* b) { s->Finish(IdOf(box->standardButton(b))); });
   QObject::connect(box, &QMessageBox::finished, [s, closeAnswer](int) { s->Finish(closeAnswer); });
   const int result = Run(s);
   box->deleteLater();
@@ -211,11 +246,14 @@ bool RunFileDialog(TOpenDialog& dialog) {
   const QStringList filters = NameFilters(dialog.Filter);
   if (!filters.isEmpty()) {
     fd->setNameFilters(filters);
-    fd->selectNameFilter(filters.value(std::clamp(dialog.FilterIndex, 1, static_cast<int>(filters.size())) - 1));
+    fd->selectNameFilter(
+        filters.value(std::clamp(dialog.FilterIndex, 1, static_cast<int>(filters.size())) - 1));
   }
   const QString current = QString::fromStdString(dialog.FileName);
-  if (!dialog.InitialDir.empty()) fd->setDirectory(QString::fromStdString(dialog.InitialDir));
-  else if (!current.isEmpty()) fd->setDirectory(QFileInfo(current).absolutePath());
+  if (!dialog.InitialDir.empty())
+    fd->setDirectory(QString::fromStdString(dialog.InitialDir));
+  else if (!current.isEmpty())
+    fd->setDirectory(QFileInfo(current).absolutePath());
   if (!current.isEmpty()) fd->selectFile(QFileInfo(current).fileName());
   if (!dialog.DefaultExt.empty()) fd->setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
   s->widget = fd;
@@ -241,7 +279,7 @@ void RunModalForm(TForm& form) {
   w->hide();
   w->setWindowModality(Qt::ApplicationModal);
   form.SetVisible(true);
-  if (form.ModalResult() != mrNone) s->Finish(form.ModalResult());   // ended in OnShow
+  if (form.ModalResult() != mrNone) s->Finish(form.ModalResult());  // ended in OnShow
   Run(s);
   w->hide();
   w->setWindowModality(Qt::NonModal);

@@ -8,7 +8,7 @@ class QWidget;
 namespace vcl {
 class TForm;
 class TOpenDialog;
-}
+}  // namespace vcl
 
 namespace vcl::detail {
 

@@ -17,7 +17,8 @@ namespace {
 class LengthLimit : public QValidator {
  public:
   explicit LengthLimit(QLineEdit* edit) : QValidator(edit) {
-    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { lastLength_ = t.length(); });
+    QObject::connect(edit, &QLineEdit::textChanged, this,
+                     [this](const QString& t) { lastLength_ = t.length(); });
   }
   void SetLimit(int limit) { limit_ = limit; }
   // Text set in code passes whole (Qt validates setText too).
@@ -77,8 +78,10 @@ void TEdit::SetText(const std::string& text) {
   QLineEdit* w = LineEdit(this);
   const QString q = detail::ToQString(text);
   if (w->text() == q) return;
-  if (LengthLimit* limit = LimitOf(this)) limit->SetText(*w, q);
-  else w->setText(q);
+  if (LengthLimit* limit = LimitOf(this))
+    limit->SetText(*w, q);
+  else
+    w->setText(q);
 }
 
 void TEdit::SetMaxLength(int value) {

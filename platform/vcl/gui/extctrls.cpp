@@ -17,10 +17,22 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 105, 105);
 }
 
-void TImage::SetStretch(bool v) { stretch_ = v; Invalidate(); }
-void TImage::SetCenter(bool v) { center_ = v; Invalidate(); }
-void TImage::SetProportional(bool v) { proportional_ = v; Invalidate(); }
-void TImage::SetTransparent(bool v) { transparent_ = v; Invalidate(); }
+void TImage::SetStretch(bool v) {
+  stretch_ = v;
+  Invalidate();
+}
+void TImage::SetCenter(bool v) {
+  center_ = v;
+  Invalidate();
+}
+void TImage::SetProportional(bool v) {
+  proportional_ = v;
+  Invalidate();
+}
+void TImage::SetTransparent(bool v) {
+  transparent_ = v;
+  Invalidate();
+}
 
 void TImage::Paint() {
   Canvas().Surface().image.fill(Qt::transparent);
@@ -31,7 +43,8 @@ void TImage::Paint() {
     w = Width();
     h = Height();
     if (proportional_) {
-      const double scale = std::min(static_cast<double>(Width()) / bmp.Width(), static_cast<double>(Height()) / bmp.Height());
+      const double scale =
+          std::min(static_cast<double>(Width()) / bmp.Width(), static_cast<double>(Height()) / bmp.Height());
       w = static_cast<int>(bmp.Width() * scale);
       h = static_cast<int>(bmp.Height() * scale);
     }
@@ -61,8 +74,14 @@ TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 50, 50);
 }
 
-void TBevel::SetShape(TBevelShape v) { shape_ = v; Invalidate(); }
-void TBevel::SetStyle(TBevelStyle v) { style_ = v; Invalidate(); }
+void TBevel::SetShape(TBevelShape v) {
+  shape_ = v;
+  Invalidate();
+}
+void TBevel::SetStyle(TBevelStyle v) {
+  style_ = v;
+  Invalidate();
+}
 
 void TBevel::Paint() {
   TCanvas& c = Canvas();
@@ -83,16 +102,31 @@ void TBevel::Paint() {
     line(br, r, b, l, b);
   };
   switch (shape_) {
-    case bsBox: frame(0, 0, w - 1, h - 1, first, second); break;
+    case bsBox:
+      frame(0, 0, w - 1, h - 1, first, second);
+      break;
     case bsFrame:
       frame(0, 0, w - 2, h - 2, first, first);
       frame(1, 1, w - 1, h - 1, second, second);
       break;
-    case bsTopLine: line(first, 0, 0, w, 0); line(second, 0, 1, w, 1); break;
-    case bsBottomLine: line(first, 0, h - 2, w, h - 2); line(second, 0, h - 1, w, h - 1); break;
-    case bsLeftLine: line(first, 0, 0, 0, h); line(second, 1, 0, 1, h); break;
-    case bsRightLine: line(first, w - 2, 0, w - 2, h); line(second, w - 1, 0, w - 1, h); break;
-    case bsSpacer: break;
+    case bsTopLine:
+      line(first, 0, 0, w, 0);
+      line(second, 0, 1, w, 1);
+      break;
+    case bsBottomLine:
+      line(first, 0, h - 2, w, h - 2);
+      line(second, 0, h - 1, w, h - 1);
+      break;
+    case bsLeftLine:
+      line(first, 0, 0, 0, h);
+      line(second, 1, 0, 1, h);
+      break;
+    case bsRightLine:
+      line(first, w - 2, 0, w - 2, h);
+      line(second, w - 1, 0, w - 1, h);
+      break;
+    case bsSpacer:
+      break;
   }
 }
 
@@ -128,8 +162,10 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::Update() {
-  if (enabled_ && interval_ > 0 && onTimer_) impl_->timer.start(static_cast<int>(interval_));
-  else impl_->timer.stop();
+  if (enabled_ && interval_ > 0 && onTimer_)
+    impl_->timer.start(static_cast<int>(interval_));
+  else
+    impl_->timer.stop();
 }
 
 }  // namespace vcl

@@ -93,7 +93,7 @@ class Parser {
       ++pos_;
       obj.className = Ident();
     } else {
-      obj.className = obj.name;   // "object TForm1" names the class alone
+      obj.className = obj.name;  // "object TForm1" names the class alone
       obj.name.clear();
     }
     for (;;) {
@@ -155,7 +155,8 @@ class Parser {
     }
     while (!AtEnd() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
     bool isFloat = false;
-    if (Peek() == '.' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
+    if (Peek() == '.' && pos_ + 1 < text_.size() &&
+        std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
       isFloat = true;
       ++pos_;
       while (!AtEnd() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
@@ -260,9 +261,12 @@ class Parser {
       }
       if (AtEnd()) Fail("')' expected");
       StoredValue item = Value();
-      if (item.kind == StoredValue::Kind::Integer) v.items.push_back(std::to_string(item.integer));
-      else if (item.kind == StoredValue::Kind::String || item.kind == StoredValue::Kind::Identifier) v.items.push_back(item.text);
-      else Fail("strings expected in a list");
+      if (item.kind == StoredValue::Kind::Integer)
+        v.items.push_back(std::to_string(item.integer));
+      else if (item.kind == StoredValue::Kind::String || item.kind == StoredValue::Kind::Identifier)
+        v.items.push_back(item.text);
+      else
+        Fail("strings expected in a list");
     }
   }
 

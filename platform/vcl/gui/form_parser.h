@@ -31,7 +31,7 @@
 namespace vcl {
 
 struct StoredProperty {
-  std::string path;   // "Caption", "Font.Name"
+  std::string path;  // "Caption", "Font.Name"
   StoredValue value;
   int line = 0;
 };

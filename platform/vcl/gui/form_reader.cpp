@@ -77,14 +77,16 @@ class Reader {
       std::size_t start = 0;
       for (;;) {
         const std::size_t dot = prop.path.find('.', start);
-        const std::string segment = prop.path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string segment =
+            prop.path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         const PropertyEntry* e = cls->Find(segment);
         if (e == nullptr) throw EReadError("Property " + segment + " does not exist");
         if (dot == std::string::npos) {
           Set(*object, *e, prop.value, where);
           return;
         }
-        if (e->kind != PropertyEntry::Kind::Nested) throw EReadError(segment + " has no properties of its own");
+        if (e->kind != PropertyEntry::Kind::Nested)
+          throw EReadError(segment + " has no properties of its own");
         object = &e->nested(*object);
         cls = ClassRegistry::Instance().FindByType(e->nestedType);
         if (cls == nullptr) throw EReadError("The class of " + segment + " is not registered");
@@ -116,7 +118,8 @@ class Reader {
   void BindEvents() {
     for (const PendingEvent& p : events_) {
       const auto* handler = binding_.FindHandler(p.handler);
-      if (handler == nullptr) throw EReadError("Error reading " + p.where + ": method " + p.handler + " not found");
+      if (handler == nullptr)
+        throw EReadError("Error reading " + p.where + ": method " + p.handler + " not found");
       try {
         p.entry->setEvent(*p.target, (*handler)(root_));
       } catch (const EReadError& e) {

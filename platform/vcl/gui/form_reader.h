@@ -79,7 +79,8 @@ class FormBinding : public FormBindingBase {
   FormBinding& Field(const std::string& name, C* F::*field) {
     fields_[name] = [field, name](TComponent& root, TComponent* component) {
       C* typed = dynamic_cast<C*>(component);
-      if (typed == nullptr) throw EReadError("Field " + name + " has another class than the stored component");
+      if (typed == nullptr)
+        throw EReadError("Field " + name + " has another class than the stored component");
       static_cast<F&>(root).*field = typed;
     };
     return *this;

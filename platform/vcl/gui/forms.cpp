@@ -115,10 +115,13 @@ void TForm::DestroyWindowTree() {
 
 int TForm::NonClientWidth() const {
   switch (borderStyle_) {
-    case bsNone: return 0;
+    case bsNone:
+      return 0;
     case bsSizeable:
-    case bsSizeToolWin: return 8;
-    default: return 6;
+    case bsSizeToolWin:
+      return 8;
+    default:
+      return 6;
   }
 }
 
@@ -169,7 +172,9 @@ void TForm::SetWindowState(TWindowState s) {
   windowState_ = s;
   QWidget* w = WidgetOf(this);
   if (w == nullptr) return;
-  w->setWindowState(s == wsMaximized ? Qt::WindowMaximized : s == wsMinimized ? Qt::WindowMinimized : Qt::WindowNoState);
+  w->setWindowState(s == wsMaximized   ? Qt::WindowMaximized
+                    : s == wsMinimized ? Qt::WindowMinimized
+                                       : Qt::WindowNoState);
 }
 
 void TForm::TextChanged() {
@@ -199,11 +204,14 @@ void TForm::PlaceOnScreen() {
   QRect area(0, 0, 800, 600);
   if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
   auto center = [&](QRect over) {
-    SetBounds(over.left() + (over.width() - Width()) / 2, over.top() + (over.height() - Height()) / 2, Width(), Height());
+    SetBounds(over.left() + (over.width() - Width()) / 2, over.top() + (over.height() - Height()) / 2,
+              Width(), Height());
   };
   switch (position_) {
     case poScreenCenter:
-    case poDesktopCenter: center(area); break;
+    case poDesktopCenter:
+      center(area);
+      break;
     case poMainFormCenter:
     case poOwnerFormCenter:
       if (Application != nullptr && Application->MainForm() != nullptr && Application->MainForm() != this) {
@@ -213,7 +221,8 @@ void TForm::PlaceOnScreen() {
         center(area);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -288,8 +297,10 @@ void TForm::SelectFirst() {
 bool TForm::DialogKey(win::WORD key, TControl* focused) {
   TButton* button = nullptr;
   if (key == VK_RETURN) {
-    if (auto* b = dynamic_cast<TButton*>(focused); b != nullptr && b->Visible() && b->Enabled()) button = b;
-    else button = FindButton(*this, [](const TButton& b) { return b.Default(); });
+    if (auto* b = dynamic_cast<TButton*>(focused); b != nullptr && b->Visible() && b->Enabled())
+      button = b;
+    else
+      button = FindButton(*this, [](const TButton& b) { return b.Default(); });
   } else if (key == VK_ESCAPE) {
     button = FindButton(*this, [](const TButton& b) { return b.Cancel(); });
   }
@@ -332,8 +343,10 @@ void TForm::Close() {
     if (modalResult_ == mrNone) SetModalResult(mrCancel);
     return;
   }
-  if (isMain) Application->Terminate();
-  else SetVisible(false);
+  if (isMain)
+    Application->Terminate();
+  else
+    SetVisible(false);
 }
 
 TComponent* FindComponent(const TComponent& owner, const std::string& name) {
@@ -341,8 +354,9 @@ TComponent* FindComponent(const TComponent& owner, const std::string& name) {
   for (int i = 0; i < owner.ComponentCount(); ++i) {
     TComponent* c = owner.Components(i);
     const std::string& n = c->Name();
-    if (n.size() == name.size() &&
-        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
       return c;
   }
   return nullptr;

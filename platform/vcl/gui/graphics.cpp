@@ -19,24 +19,42 @@ struct NamedColor {
 };
 
 constexpr NamedColor kColorNames[] = {
-    {"clBlack", clBlack},         {"clMaroon", clMaroon},
-    {"clGreen", clGreen},         {"clOlive", clOlive},
-    {"clNavy", clNavy},           {"clPurple", clPurple},
-    {"clTeal", clTeal},           {"clGray", clGray},
-    {"clSilver", clSilver},       {"clRed", clRed},
-    {"clLime", clLime},           {"clYellow", clYellow},
-    {"clBlue", clBlue},           {"clFuchsia", clFuchsia},
-    {"clAqua", clAqua},           {"clWhite", clWhite},
-    {"clNone", clNone},           {"clScrollBar", clScrollBar},
-    {"clBackground", clBackground}, {"clActiveCaption", clActiveCaption},
-    {"clInactiveCaption", clInactiveCaption}, {"clWindow", clWindow},
-    {"clWindowFrame", clWindowFrame}, {"clWindowText", clWindowText},
-    {"clCaptionText", clCaptionText}, {"clHighlight", clHighlight},
-    {"clHighlightText", clHighlightText}, {"clBtnFace", clBtnFace},
-    {"clBtnShadow", clBtnShadow}, {"clGrayText", clGrayText},
-    {"clBtnText", clBtnText},     {"clBtnHighlight", clBtnHighlight},
-    {"cl3DDkShadow", cl3DDkShadow}, {"cl3DLight", cl3DLight},
-    {"clInfoText", clInfoText},   {"clInfoBk", clInfoBk},
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clOlive", clOlive},
+    {"clNavy", clNavy},
+    {"clPurple", clPurple},
+    {"clTeal", clTeal},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clNone", clNone},
+    {"clScrollBar", clScrollBar},
+    {"clBackground", clBackground},
+    {"clActiveCaption", clActiveCaption},
+    {"clInactiveCaption", clInactiveCaption},
+    {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
+    {"clWindowText", clWindowText},
+    {"clCaptionText", clCaptionText},
+    {"clHighlight", clHighlight},
+    {"clHighlightText", clHighlightText},
+    {"clBtnFace", clBtnFace},
+    {"clBtnShadow", clBtnShadow},
+    {"clGrayText", clGrayText},
+    {"clBtnText", clBtnText},
+    {"clBtnHighlight", clBtnHighlight},
+    {"cl3DDkShadow", cl3DDkShadow},
+    {"cl3DLight", cl3DLight},
+    {"clInfoText", clInfoText},
+    {"clInfoBk", clInfoBk},
 };
 
 bool SameTextCi(std::string_view a, std::string_view b) {
@@ -50,26 +68,46 @@ bool SameTextCi(std::string_view a, std::string_view b) {
 TColor ColorToRGB(TColor color) {
   if (color >= 0) return color & 0xFFFFFF;
   switch (static_cast<std::uint32_t>(color) & 0xFF) {
-    case 0x00: return RGB(212, 208, 200);   // scroll bar
-    case 0x01: return RGB(58, 110, 165);    // desktop
-    case 0x02: return RGB(10, 36, 106);     // active caption
-    case 0x03: return RGB(128, 128, 128);   // inactive caption
-    case 0x05: return clWhite;              // window
-    case 0x06: return clBlack;              // window frame
-    case 0x08: return clBlack;              // window text
-    case 0x09: return clWhite;              // caption text
-    case 0x0D: return RGB(49, 106, 197);    // highlight
-    case 0x0E: return clWhite;              // highlight text
-    case 0x0F: return RGB(236, 233, 216);   // button face
-    case 0x10: return RGB(172, 168, 153);   // button shadow
-    case 0x11: return RGB(172, 168, 153);   // grey text
-    case 0x12: return clBlack;              // button text
-    case 0x14: return clWhite;              // button highlight
-    case 0x15: return RGB(113, 111, 100);   // 3-D dark shadow
-    case 0x16: return RGB(241, 239, 226);   // 3-D light
-    case 0x17: return clBlack;              // tooltip text
-    case 0x18: return RGB(255, 255, 225);   // tooltip background
-    default: return clBlack;
+    case 0x00:
+      return RGB(212, 208, 200);  // scroll bar
+    case 0x01:
+      return RGB(58, 110, 165);  // desktop
+    case 0x02:
+      return RGB(10, 36, 106);  // active caption
+    case 0x03:
+      return RGB(128, 128, 128);  // inactive caption
+    case 0x05:
+      return clWhite;  // window
+    case 0x06:
+      return clBlack;  // window frame
+    case 0x08:
+      return clBlack;  // window text
+    case 0x09:
+      return clWhite;  // caption text
+    case 0x0D:
+      return RGB(49, 106, 197);  // highlight
+    case 0x0E:
+      return clWhite;  // highlight text
+    case 0x0F:
+      return RGB(236, 233, 216);  // button face
+    case 0x10:
+      return RGB(172, 168, 153);  // button shadow
+    case 0x11:
+      return RGB(172, 168, 153);  // grey text
+    case 0x12:
+      return clBlack;  // button text
+    case 0x14:
+      return clWhite;  // button highlight
+    case 0x15:
+      return RGB(113, 111, 100);  // 3-D dark shadow
+    case 0x16:
+      return RGB(241, 239, 226);  // 3-D light
+    case 0x17:
+      return clBlack;  // tooltip text
+    case 0x18:
+      return RGB(255, 255, 225);  // tooltip background
+    default:
+      return clBlack;
   }
 }
 
@@ -87,8 +125,9 @@ int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
   long long product = static_cast<long long>(number) * numerator;
   long long half = std::llabs(static_cast<long long>(denominator)) / 2;
-  long long q = (product >= 0) == (denominator > 0) ? (std::llabs(product) + half) / std::llabs(denominator)
-                                                     : -((std::llabs(product) + half) / std::llabs(denominator));
+  long long q = (product >= 0) == (denominator > 0)
+                    ? (std::llabs(product) + half) / std::llabs(denominator)
+                    : -((std::llabs(product) + half) / std::llabs(denominator));
   return static_cast<int>(q);
 }
 
@@ -160,7 +199,9 @@ namespace {
 
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
-bool Inside(const QImage& img, int x, int y) { return x >= 0 && y >= 0 && x < img.width() && y < img.height(); }
+bool Inside(const QImage& img, int x, int y) {
+  return x >= 0 && y >= 0 && x < img.width() && y < img.height();
+}
 
 }  // namespace
 
@@ -232,8 +273,14 @@ void TCanvas::LineTo(int x, int y) {
       for (int ox = -half; ox <= half; ++ox)
         if (Inside(img, x0 + ox, y0 + oy)) img.setPixel(x0 + ox, y0 + oy, rgb);
     const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
   }
   surface_->Changed();
 }
@@ -324,7 +371,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
   QImage& img = surface_->image;
   if (img.isNull() || source.surface_->image.isNull()) return;
-  const QImage src = source.surface_->image.copy(ToQRect(sourceRect));   // a copy: source may be us
+  const QImage src = source.surface_->image.copy(ToQRect(sourceRect));  // a copy: source may be us
   QPainter p(&img);
   p.drawImage(ToQRect(dest), src);
   p.end();
@@ -415,7 +462,8 @@ bool TBitmap::LoadFromFile(const std::string& path) {
 
 bool TBitmap::LoadFromData(const std::string& bytes) {
   QImage loaded;
-  if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return false;
+  if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+    return false;
   surface_->image = loaded.convertToFormat(QImage::Format_RGB32);
   handleAllocated_ = true;
   surface_->Changed();

@@ -149,8 +149,15 @@ struct TRect {
   bool operator==(const TRect&) const = default;
 };
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
-inline TRect Bounds(int left, int top, int width, int height) { return TRect{left, top, left + width, top + height}; }
-inline void OffsetRect(TRect& r, int dx, int dy) { r.Left += dx; r.Right += dx; r.Top += dy; r.Bottom += dy; }
+inline TRect Bounds(int left, int top, int width, int height) {
+  return TRect{left, top, left + width, top + height};
+}
+inline void OffsetRect(TRect& r, int dx, int dy) {
+  r.Left += dx;
+  r.Right += dx;
+  r.Top += dy;
+  r.Bottom += dy;
+}
 
 // Text metrics of the canvas font, in pixels.
 struct TTextMetric {
@@ -164,7 +171,9 @@ struct TTextMetric {
 };
 
 class TBitmap;
-namespace detail { struct Surface; }
+namespace detail {
+struct Surface;
+}
 
 // Draws into an image. All coordinates are pixels of that image.
 class TCanvas : public TObject {
@@ -181,15 +190,15 @@ class TCanvas : public TObject {
   int Width() const;
   int Height() const;
 
-  void FillRect(const TRect& r);               // with the brush
-  void FrameRect(const TRect& r);              // a 1-pixel frame in the brush colour
-  void Rectangle(int left, int top, int right, int bottom);   // pen outline, brush inside
+  void FillRect(const TRect& r);                             // with the brush
+  void FrameRect(const TRect& r);                            // a 1-pixel frame in the brush colour
+  void Rectangle(int left, int top, int right, int bottom);  // pen outline, brush inside
   void InvertRect(const TRect& r);
   void MoveTo(int x, int y);
-  void LineTo(int x, int y);                   // the end pixel is not drawn
+  void LineTo(int x, int y);  // the end pixel is not drawn
   TPoint PenPos() const { return penPos_; }
 
-  TColor Pixel(int x, int y) const;            // clNone outside the image
+  TColor Pixel(int x, int y) const;  // clNone outside the image
   void SetPixel(int x, int y, TColor color);
 
   // Text in the code page's bytes. The background is filled with the brush unless its style is
@@ -233,7 +242,7 @@ class TBitmap : public TObject {
   int Height() const;
   void SetWidth(int w);
   void SetHeight(int h);
-  void SetSize(int w, int h);             // new pixels are white
+  void SetSize(int w, int h);  // new pixels are white
   bool Empty() const { return Width() == 0 || Height() == 0; }
   bool HandleAllocated() const { return handleAllocated_; }
 
@@ -261,7 +270,9 @@ class TPicture : public TObject {
   const TBitmap& Bitmap() const { return bitmap_; }
   bool LoadFromFile(const std::string& path);
   std::function<void()> OnChange;
-  void Changed() { if (OnChange) OnChange(); }
+  void Changed() {
+    if (OnChange) OnChange();
+  }
 
  private:
   TBitmap bitmap_;

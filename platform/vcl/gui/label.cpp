@@ -75,7 +75,9 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
 void TLabel::ApplyLook() {
   auto* w = static_cast<QLabel*>(WidgetOf(this));
   if (w == nullptr) return;
-  Qt::Alignment a = alignment_ == taRightJustify ? Qt::AlignRight : alignment_ == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+  Qt::Alignment a = alignment_ == taRightJustify ? Qt::AlignRight
+                    : alignment_ == taCenter     ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft;
   a |= layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
   w->setAlignment(a);
   w->setWordWrap(wordWrap_);

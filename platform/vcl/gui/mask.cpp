@@ -51,8 +51,12 @@ MaskRules::MaskRules(const std::string& mask) {
     Place p;
     p.caseMode = caseMode;
     switch (c) {
-      case '!': leadingBlanks_ = true; continue;
-      case '>': caseMode = 1; continue;
+      case '!':
+        leadingBlanks_ = true;
+        continue;
+      case '>':
+        caseMode = 1;
+        continue;
       case '<':
         if (i + 1 < m.size() && m[i + 1] == '>') {
           caseMode = 0;
@@ -66,7 +70,15 @@ MaskRules::MaskRules(const std::string& mask) {
         p.literal = true;
         p.ch = m[++i];
         break;
-      case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c':
+      case '0':
+      case '9':
+      case '#':
+      case 'L':
+      case 'l':
+      case 'A':
+      case 'a':
+      case 'C':
+      case 'c':
         p.ch = c;
         p.required = c == '0' || c == 'L' || c == 'A' || c == 'C';
         break;
@@ -87,11 +99,19 @@ bool MaskRules::Fits(const Place& p, char ch) const {
   const auto c = static_cast<unsigned char>(ch);
   if (c == ' ') return !p.required;
   switch (p.ch) {
-    case '0': case '9': return std::isdigit(c) != 0;
-    case '#': return std::isdigit(c) != 0 || c == '+' || c == '-';
-    case 'L': case 'l': return IsLetter(c);
-    case 'A': case 'a': return IsLetter(c) || std::isdigit(c) != 0;
-    default: return c >= 0x20;
+    case '0':
+    case '9':
+      return std::isdigit(c) != 0;
+    case '#':
+      return std::isdigit(c) != 0 || c == '+' || c == '-';
+    case 'L':
+    case 'l':
+      return IsLetter(c);
+    case 'A':
+    case 'a':
+      return IsLetter(c) || std::isdigit(c) != 0;
+    default:
+      return c >= 0x20;
   }
 }
 
@@ -113,8 +133,10 @@ std::string MaskRules::TextOf(const std::string& editText) const {
   std::string filled;
   int blanks = 0;
   auto flush = [&] {
-    if (leadingBlanks_) out += std::string(static_cast<std::size_t>(blanks), ' ') + filled;
-    else out += filled + std::string(static_cast<std::size_t>(blanks), ' ');
+    if (leadingBlanks_)
+      out += std::string(static_cast<std::size_t>(blanks), ' ') + filled;
+    else
+      out += filled + std::string(static_cast<std::size_t>(blanks), ' ');
     filled.clear();
     blanks = 0;
   };
@@ -126,8 +148,10 @@ std::string MaskRules::TextOf(const std::string& editText) const {
       continue;
     }
     const char c = i < editText.size() ? editText[i] : blank_;
-    if (c == blank_ || c == ' ') ++blanks;
-    else filled += c;
+    if (c == blank_ || c == ' ')
+      ++blanks;
+    else
+      filled += c;
   }
   flush();
   return out;
@@ -135,7 +159,8 @@ std::string MaskRules::TextOf(const std::string& editText) const {
 
 std::string MaskRules::EditTextFor(const std::string& text) const {
   std::string edit = BlankEditText();
-  const bool hasLiterals = std::any_of(places_.begin(), places_.end(), [](const Place& p) { return p.literal; });
+  const bool hasLiterals =
+      std::any_of(places_.begin(), places_.end(), [](const Place& p) { return p.literal; });
   auto put = [&](std::size_t place, char c) {
     if (c != ' ' && Fits(places_[place], c)) edit[place] = Convert(places_[place], c);
   };
@@ -151,7 +176,8 @@ std::string MaskRules::EditTextFor(const std::string& text) const {
   if (hasLiterals && saveLiterals_) {
     chars.clear();
     for (char c : text) {
-      const bool isLiteral = std::any_of(places_.begin(), places_.end(), [c](const Place& p) { return p.literal && p.ch == c; });
+      const bool isLiteral =
+          std::any_of(places_.begin(), places_.end(), [c](const Place& p) { return p.literal && p.ch == c; });
       if (!isLiteral) chars += c;
     }
   }
@@ -245,13 +271,14 @@ class MaskLineEdit : public QLineEdit {
         break;
     }
     const std::string typed = rtl::Utf8ToAnsi(e->text().toStdString());
-    if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= 0x20 && !(e->modifiers() & Qt::ControlModifier)) {
+    if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= 0x20 &&
+        !(e->modifiers() & Qt::ControlModifier)) {
       if (selTo > selFrom) mask.Clear(edit, selFrom, selTo);
       const int next = mask.Type(edit, selFrom, typed[0]);
       if (next >= 0) Show(edit, next);
       return;
     }
-    QLineEdit::keyPressEvent(e);   // moving the cursor, selecting, copying
+    QLineEdit::keyPressEvent(e);  // moving the cursor, selecting, copying
   }
 
   void inputMethodEvent(QInputMethodEvent* e) override {

@@ -43,9 +43,9 @@ class MaskRules {
  private:
   struct Place {
     bool literal = false;
-    char ch = 0;            // the literal, or the mask character
+    char ch = 0;  // the literal, or the mask character
     bool required = false;
-    int caseMode = 0;       // 1 upper, -1 lower
+    int caseMode = 0;  // 1 upper, -1 lower
   };
   bool Fits(const Place& p, char c) const;
   char Convert(const Place& p, char c) const;

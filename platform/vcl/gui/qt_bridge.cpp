@@ -28,7 +28,8 @@ std::string FromQString(const QString& text) { return rtl::Utf8ToAnsi(text.toStd
 namespace {
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -41,25 +42,30 @@ bool EndsWith(const std::string& s, const char* suffix) {
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kMono = "DejaVu Sans Mono";
 constexpr const char* kSerif = "DejaVu Serif";
-constexpr const char* kThai = "Loma";        // TLWG's sans face, for Thai UI text
+constexpr const char* kThai = "Loma";         // TLWG's sans face, for Thai UI text
 constexpr const char* kThaiSerif = "Norasi";  // TLWG's serif face, for the looped Thai display faces
 
 bool IsThaiFace(const std::string& face) {
-  static const char* const kThaiFaces[] = {"angsana", "browallia", "cordia", "dillenia", "eucrosia",
-                                           "freesia", "iris", "jasmine", "kodchiang", "lily"};
+  static const char* const kThaiFaces[] = {"angsana", "browallia", "cordia",  "dillenia",  "eucrosia",
+                                           "freesia", "iris",      "jasmine", "kodchiang", "lily"};
   if (EndsWith(face, "upc") || EndsWith(face, "dse")) return true;
-  return std::any_of(std::begin(kThaiFaces), std::end(kThaiFaces), [&](const char* p) { return StartsWith(face, p); });
+  return std::any_of(std::begin(kThaiFaces), std::end(kThaiFaces),
+                     [&](const char* p) { return StartsWith(face, p); });
 }
 
 bool IsFixedFace(const std::string& face) {
-  static const char* const kFixed[] = {"terminal", "fixedsys", "courier", "lucida console", "consolas", "system fixed"};
+  static const char* const kFixed[] = {"terminal",       "fixedsys", "courier",
+                                       "lucida console", "consolas", "system fixed"};
   return face.find("mono") != std::string::npos ||
-         std::any_of(std::begin(kFixed), std::end(kFixed), [&](const char* p) { return StartsWith(face, p); });
+         std::any_of(std::begin(kFixed), std::end(kFixed),
+                     [&](const char* p) { return StartsWith(face, p); });
 }
 
 bool IsSerifFace(const std::string& face) {
-  static const char* const kSerifFaces[] = {"times", "georgia", "garamond", "book antiqua", "palatino", "serif"};
-  return std::any_of(std::begin(kSerifFaces), std::end(kSerifFaces), [&](const char* p) { return StartsWith(face, p); });
+  static const char* const kSerifFaces[] = {"times",        "georgia",  "garamond",
+                                            "book antiqua", "palatino", "serif"};
+  return std::any_of(std::begin(kSerifFaces), std::end(kSerifFaces),
+                     [&](const char* p) { return StartsWith(face, p); });
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ bool IsSerifFace(const std::string& face) {
 int FontPixelSize(const TFont& font) {
   const int h = font.Height();
   if (h < 0) return -h;
-  if (h > 0) return std::max(1, h * 100 / 117);   // a cell height: take off DejaVu's leading
+  if (h > 0) return std::max(1, h * 100 / 117);  // a cell height: take off DejaVu's leading
   return 11;
 }
 
@@ -83,7 +89,7 @@ QFont ToQFont(const TFont& font) {
   } else {
     families << kSans;
   }
-  families << kThai;   // Thai characters in any text fall back to a Thai face
+  families << kThai;  // Thai characters in any text fall back to a Thai face
 
   QFont q;
   q.setFamilies(families);

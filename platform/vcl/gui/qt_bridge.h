@@ -58,7 +58,7 @@ void Guarded(const std::function<void()>& fn);
 // widget, hence the guarded pointer).
 struct Native {
   QPointer<QWidget> widget;
-  QPointer<QWidget> client;   // where children go, when not the widget itself
+  QPointer<QWidget> client;  // where children go, when not the widget itself
 };
 
 // The control a widget stands for (walking up from a child widget such as a combo box's editor).

@@ -38,7 +38,9 @@ class StatusWidget : public QWidget {
       p.save();
       p.setClipRect(inner);
       p.setPen(text);
-      const Qt::Alignment h = align == taRightJustify ? Qt::AlignRight : align == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+      const Qt::Alignment h = align == taRightJustify ? Qt::AlignRight
+                              : align == taCenter     ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
       p.drawText(inner, static_cast<int>(h | Qt::AlignVCenter), detail::ToQString(caption));
       p.restore();
     };
@@ -93,7 +95,8 @@ void TStatusPanel::SetBevel(TStatusPanelBevel b) {
 }
 
 TStatusPanel& TStatusPanels::Items(int index) const {
-  if (index < 0 || index >= Count()) throw rtl::Exception("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw rtl::Exception("List index out of bounds (" + std::to_string(index) + ")");
   return *panels_[static_cast<std::size_t>(index)];
 }
 
@@ -108,7 +111,8 @@ void TStatusPanels::Clear() {
   owner_.PanelsChanged();
 }
 
-TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(*this)) {
+TStatusBar::TStatusBar(TComponent* owner)
+    : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(*this)) {
   Native()->widget = new StatusWidget(*this);
   SetBounds(0, 0, 200, 19);
   WidgetCreated();

@@ -76,25 +76,48 @@ class StoredValue {
   Kind kind = Kind::Integer;
   std::int64_t integer = 0;
   double number = 0;
-  std::string text;                 // String: bytes in the code page; Identifier: the name
-  std::vector<std::string> items;   // Set: identifiers; List: strings (bytes)
-  std::vector<Item> collection;     // Collection
-  std::string binary;               // Binary: raw bytes
+  std::string text;                // String: bytes in the code page; Identifier: the name
+  std::vector<std::string> items;  // Set: identifiers; List: strings (bytes)
+  std::vector<Item> collection;    // Collection
+  std::string binary;              // Binary: raw bytes
 
-  static StoredValue Int(std::int64_t v) { StoredValue s; s.kind = Kind::Integer; s.integer = v; return s; }
-  static StoredValue Str(std::string v) { StoredValue s; s.kind = Kind::String; s.text = std::move(v); return s; }
-  static StoredValue Ident(std::string v) { StoredValue s; s.kind = Kind::Identifier; s.text = std::move(v); return s; }
+  static StoredValue Int(std::int64_t v) {
+    StoredValue s;
+    s.kind = Kind::Integer;
+    s.integer = v;
+    return s;
+  }
+  static StoredValue Str(std::string v) {
+    StoredValue s;
+    s.kind = Kind::String;
+    s.text = std::move(v);
+    return s;
+  }
+  static StoredValue Ident(std::string v) {
+    StoredValue s;
+    s.kind = Kind::Identifier;
+    s.text = std::move(v);
+    return s;
+  }
 
   const char* KindName() const {
     switch (kind) {
-      case Kind::Integer: return "integer";
-      case Kind::Float: return "number";
-      case Kind::String: return "string";
-      case Kind::Identifier: return "identifier";
-      case Kind::Set: return "set";
-      case Kind::List: return "list";
-      case Kind::Collection: return "collection";
-      case Kind::Binary: return "binary data";
+      case Kind::Integer:
+        return "integer";
+      case Kind::Float:
+        return "number";
+      case Kind::String:
+        return "string";
+      case Kind::Identifier:
+        return "identifier";
+      case Kind::Set:
+        return "set";
+      case Kind::List:
+        return "list";
+      case Kind::Collection:
+        return "collection";
+      case Kind::Binary:
+        return "binary data";
     }
     return "value";
   }
@@ -149,7 +172,10 @@ class StoredValue {
     for (const std::string& id : AsSet()) {
       bool found = false;
       for (const auto& [name, value] : names)
-        if (SameText(id, name)) { result = static_cast<E>(result | value); found = true; }
+        if (SameText(id, name)) {
+          result = static_cast<E>(result | value);
+          found = true;
+        }
       if (!found) throw EReadError("Invalid set element '" + id + "'");
     }
     return result;
@@ -157,7 +183,8 @@ class StoredValue {
 
  private:
   [[noreturn]] void Mismatch(const char* wanted) const {
-    throw EReadError(std::string("Invalid property value: ") + wanted + " expected, " + KindName() + " found");
+    throw EReadError(std::string("Invalid property value: ") + wanted + " expected, " + KindName() +
+                     " found");
   }
 };
 
@@ -169,9 +196,9 @@ struct PropertyEntry {
   enum class Kind { Value, Reference, Event, Nested, Ignored };
   Kind kind = Kind::Value;
   std::function<void(TObject&, const StoredValue&)> setValue;
-  std::function<void(TObject&, TComponent*)> setReference;      // resolved after the whole form
-  std::function<void(TObject&, const std::any&)> setEvent;      // the any holds a TMethod<...>
-  std::function<TObject&(TObject&)> nested;                     // sub-object (Font, Lights)
+  std::function<void(TObject&, TComponent*)> setReference;  // resolved after the whole form
+  std::function<void(TObject&, const std::any&)> setEvent;  // the any holds a TMethod<...>
+  std::function<TObject&(TObject&)> nested;                 // sub-object (Font, Lights)
   std::type_index nestedType = typeid(void);
 };
 
@@ -274,13 +301,16 @@ class ClassRegistration {
   ClassRegistration& Property(const std::string& name, std::function<void(T&, const StoredValue&)> set) {
     PropertyEntry e;
     e.kind = PropertyEntry::Kind::Value;
-    e.setValue = [set = std::move(set)](TObject& o, const StoredValue& v) { set(streaming_detail::Cast<T>(o), v); };
+    e.setValue = [set = std::move(set)](TObject& o, const StoredValue& v) {
+      set(streaming_detail::Cast<T>(o), v);
+    };
     info_.Add(name, std::move(e));
     return *this;
   }
   template <class C, class V>
   ClassRegistration& Integer(const std::string& name, void (C::*setter)(V)) {
-    return Property(name, [setter](T& o, const StoredValue& v) { (o.*setter)(static_cast<V>(v.AsInteger())); });
+    return Property(name,
+                    [setter](T& o, const StoredValue& v) { (o.*setter)(static_cast<V>(v.AsInteger())); });
   }
   template <class C, class V>
   ClassRegistration& Boolean(const std::string& name, void (C::*setter)(V)) {
@@ -294,7 +324,9 @@ class ClassRegistration {
   ClassRegistration& Reference(const std::string& name, std::function<void(T&, TComponent*)> set) {
     PropertyEntry e;
     e.kind = PropertyEntry::Kind::Reference;
-    e.setReference = [set = std::move(set)](TObject& o, TComponent* c) { set(streaming_detail::Cast<T>(o), c); };
+    e.setReference = [set = std::move(set)](TObject& o, TComponent* c) {
+      set(streaming_detail::Cast<T>(o), c);
+    };
     info_.Add(name, std::move(e));
     return *this;
   }

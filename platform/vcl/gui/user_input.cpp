@@ -40,22 +40,38 @@ int QtKeyOf(win::WORD vk) {
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
   if (vk >= VK_F1 && vk < VK_F1 + 24) return Qt::Key_F1 + (vk - VK_F1);
   switch (vk) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_SPACE: return Qt::Key_Space;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_END: return Qt::Key_End;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_UP: return Qt::Key_Up;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
+    case VK_BACK:
+      return Qt::Key_Backspace;
+    case VK_TAB:
+      return Qt::Key_Tab;
+    case VK_RETURN:
+      return Qt::Key_Return;
+    case VK_ESCAPE:
+      return Qt::Key_Escape;
+    case VK_SPACE:
+      return Qt::Key_Space;
+    case VK_PRIOR:
+      return Qt::Key_PageUp;
+    case VK_NEXT:
+      return Qt::Key_PageDown;
+    case VK_END:
+      return Qt::Key_End;
+    case VK_HOME:
+      return Qt::Key_Home;
+    case VK_LEFT:
+      return Qt::Key_Left;
+    case VK_UP:
+      return Qt::Key_Up;
+    case VK_RIGHT:
+      return Qt::Key_Right;
+    case VK_DOWN:
+      return Qt::Key_Down;
+    case VK_INSERT:
+      return Qt::Key_Insert;
+    case VK_DELETE:
+      return Qt::Key_Delete;
+    default:
+      return Qt::Key_unknown;
   }
 }
 
@@ -64,12 +80,18 @@ QString TextOf(win::WORD vk, unsigned shift) {
   if (vk >= 'A' && vk <= 'Z') return QString(QChar((shift & ssShift) ? vk : std::tolower(vk)));
   if (vk >= '0' && vk <= '9') return QString(QChar(vk));
   switch (vk) {
-    case VK_BACK: return QStringLiteral("\b");
-    case VK_TAB: return QStringLiteral("\t");
-    case VK_RETURN: return QStringLiteral("\r");
-    case VK_ESCAPE: return QStringLiteral("\x1b");
-    case VK_SPACE: return QStringLiteral(" ");
-    default: return QString();
+    case VK_BACK:
+      return QStringLiteral("\b");
+    case VK_TAB:
+      return QStringLiteral("\t");
+    case VK_RETURN:
+      return QStringLiteral("\r");
+    case VK_ESCAPE:
+      return QStringLiteral("\x1b");
+    case VK_SPACE:
+      return QStringLiteral(" ");
+    default:
+      return QString();
   }
 }
 
@@ -98,7 +120,7 @@ void ClickAt(TControl& control, int x, int y) {
 void Click(TControl& control) {
   QWidget* w = Target(control);
   if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
-    ClickAt(control, 6, w->height() / 2);   // on the box itself
+    ClickAt(control, 6, w->height() / 2);  // on the box itself
     return;
   }
   ClickAt(control, w->width() / 2, w->height() / 2);
@@ -116,9 +138,12 @@ void TypeText(TControl& control, const std::string& text) {
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     int key = 0;
-    if (std::isalpha(u)) key = Qt::Key_A + (std::toupper(u) - 'A');
-    else if (std::isdigit(u)) key = Qt::Key_0 + (u - '0');
-    else if (u == ' ') key = Qt::Key_Space;
+    if (std::isalpha(u))
+      key = Qt::Key_A + (std::toupper(u) - 'A');
+    else if (std::isdigit(u))
+      key = Qt::Key_0 + (u - '0');
+    else if (u == ' ')
+      key = Qt::Key_Space;
     SendKey(w, key, Qt::NoModifier, detail::ToQString(std::string_view(&c, 1)));
   }
 }
@@ -133,8 +158,10 @@ void PickItem(TComboBox& combo, int index) {
 }
 
 void ProcessMessages() {
-  if (Application != nullptr) Application->ProcessMessages();
-  else QApplication::processEvents();
+  if (Application != nullptr)
+    Application->ProcessMessages();
+  else
+    QApplication::processEvents();
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

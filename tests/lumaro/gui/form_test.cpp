@@ -73,8 +73,11 @@ TEST_F(LumaroForm, SendInEachModePutsExactlyOneFrameOnTheWire) {
   const struct {
     vcl::TRadioButton* TForm1::*radio;
     char letter;
-  } modes[] = {{&TForm1::cha_stop, 'A'}, {&TForm1::cha_l2r, 'B'}, {&TForm1::cha_r2l, 'C'},
-               {&TForm1::cha_u2d, 'D'}, {&TForm1::cha_d2u, 'E'}};
+  } modes[] = {{&TForm1::cha_stop, 'A'},
+               {&TForm1::cha_l2r, 'B'},
+               {&TForm1::cha_r2l, 'C'},
+               {&TForm1::cha_u2d, 'D'},
+               {&TForm1::cha_d2u, 'E'}};
   form->cha_edit->SetText("Hello");
   for (const auto& mode : modes) {
     input::Click(*(form->*mode.radio));
@@ -90,10 +93,12 @@ TEST_F(LumaroForm, TextTypedBeyondANewLimitStaysAndIsSent) {
   OpenCom1();
   form->cha_edit->SetText("");
   input::TypeText(*form->cha_edit, "ABCDEFGHIJKLMNOPQRST");  // mode B: 64 once a radio is clicked
-  input::Click(*form->cha_stop);                                // limit 8, for further typing only
+  input::Click(*form->cha_stop);                             // limit 8, for further typing only
   input::TypeText(*form->cha_edit, "X");
   input::Click(*form->send_cha);
-  EXPECT_EQ(Wire(), "\x01" "AABCDEFGHIJKLMNOPQRST\r\x04");
+  EXPECT_EQ(Wire(),
+            "\x01"
+            "AABCDEFGHIJKLMNOPQRST\r\x04");
 }
 
 TEST_F(LumaroForm, BoardReplyLightsTheReplyLightAndShowsTheBox) {
@@ -145,9 +150,13 @@ TEST_F(LumaroForm, EnterAndEscapeInTheTextPressSendOnce) {
   OpenCom1();
   form->cha_edit->SetText("Hi");
   input::PressKey(*form->cha_edit, vcl::VK_RETURN);
-  EXPECT_EQ(Wire(), "\x01" "BHi\r\x04");
+  EXPECT_EQ(Wire(),
+            "\x01"
+            "BHi\r\x04");
   input::PressKey(*form->cha_edit, vcl::VK_ESCAPE);
-  EXPECT_EQ(Wire(), "\x01" "BHi\r\x04");
+  EXPECT_EQ(Wire(),
+            "\x01"
+            "BHi\r\x04");
 }
 
 // A frame that does not fit the output ring is refused whole: no lone frame start reaches the board.

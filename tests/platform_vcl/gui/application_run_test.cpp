@@ -40,7 +40,9 @@ TEST_F(ApplicationRunTest, QuitInsideAModalEndsItAndTheMainLoop) {
 
 TEST_F(ApplicationRunTest, AStartUpFailureIsShownAndEndsTheProgramWithCodeOne) {
   struct TBroken : TForm {
-    explicit TBroken(TComponent* owner) : TForm(owner) { throw rtl::EConvertError("'x' is not a valid integer value"); }
+    explicit TBroken(TComponent* owner) : TForm(owner) {
+      throw rtl::EConvertError("'x' is not a valid integer value");
+    }
   };
   TBroken* created = nullptr;
   const int code = RunProgram(0, nullptr, [&] {

@@ -46,11 +46,11 @@ TEST_F(CanvasTest, LinesLeaveOutTheirEndPixel) {
   TCanvas& c = bmp.Canvas();
   c.Pen().Color = clGray;
   c.MoveTo(0, 0);
-  c.LineTo(5, 0);   // horizontal
+  c.LineTo(5, 0);  // horizontal
   c.MoveTo(7, 1);
-  c.LineTo(7, 4);   // vertical
+  c.LineTo(7, 4);  // vertical
   c.MoveTo(0, 2);
-  c.LineTo(3, 5);   // diagonal
+  c.LineTo(3, 5);  // diagonal
   EXPECT_EQ(Row(c, 0, clGray, 8), "xxxxx...");
   EXPECT_EQ(Row(c, 1, clGray, 8), ".......x");
   EXPECT_EQ(Row(c, 3, clGray, 8), ".x.....x");
@@ -68,10 +68,10 @@ TEST_F(CanvasTest, BrushCopyPaintsTheTransparentColourWithTheBrush) {
   glyph.Canvas().SetPixel(3, 0, clLime);
   TCanvas& c = bmp.Canvas();
   c.Brush().Color = clYellow;
-  c.BrushCopy(Rect(0, 0, 2, 1), glyph, Rect(2, 0, 4, 1), clFuchsia);   // the right half
+  c.BrushCopy(Rect(0, 0, 2, 1), glyph, Rect(2, 0, 4, 1), clFuchsia);  // the right half
   EXPECT_EQ(c.Pixel(0, 0), clYellow);
   EXPECT_EQ(c.Pixel(1, 0), clLime);
-  EXPECT_EQ(c.Pixel(2, 0), clWhite);   // outside the destination
+  EXPECT_EQ(c.Pixel(2, 0), clWhite);  // outside the destination
 }
 
 TEST_F(CanvasTest, FixedAdvancesPlaceEachCharacterInItsCell) {
@@ -101,7 +101,7 @@ class TCounted : public TGraphicControl {
   using TGraphicControl::TGraphicControl;
   void SetBounds(int l, int t, int w, int h) override {
     ++boundsCalls;
-    TGraphicControl::SetBounds(l, t, w, std::max(h, 5));   // a control may force its size here
+    TGraphicControl::SetBounds(l, t, w, std::max(h, 5));  // a control may force its size here
   }
   int paints = 0;
   int boundsCalls = 0;
@@ -120,19 +120,19 @@ TEST_F(CanvasTest, GraphicControlsPaintAtOnceWhenShowingAndOnlyThen) {
   c->SetParent(&form);
   c->SetWidth(10);
   c->SetHeight(1);
-  EXPECT_EQ(c->Height(), 5);    // the property went through SetBounds
+  EXPECT_EQ(c->Height(), 5);  // the property went through SetBounds
   EXPECT_EQ(c->boundsCalls, 2);
   c->Repaint();
-  EXPECT_EQ(c->paints, 0);      // not showing: nothing
+  EXPECT_EQ(c->paints, 0);  // not showing: nothing
   form.Show();
   input::ProcessMessages();
   const int afterShow = c->paints;
-  EXPECT_EQ(afterShow, 1);      // the paint that was due
+  EXPECT_EQ(afterShow, 1);  // the paint that was due
   c->Repaint();
-  EXPECT_EQ(c->paints, afterShow + 1);   // at once
+  EXPECT_EQ(c->paints, afterShow + 1);  // at once
   EXPECT_EQ(c->Canvas().Pixel(0, 0), clBlue);
   input::ProcessMessages();
-  EXPECT_EQ(c->paints, afterShow + 1);   // showing the image again paints nothing
+  EXPECT_EQ(c->paints, afterShow + 1);  // showing the image again paints nothing
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ class ControlsTest : public GuiTest {
 TEST_F(ControlsTest, CheckBoxClicksOnEveryChangeButNotOnTheSameValue) {
   auto* box = form->Add<TCheckBox>("Box");
   box->OnClick = OnClick();
-  box->SetChecked(true);    // a change in code clicks, as on the platform
-  box->SetChecked(true);    // the value it has: nothing
-  input::Click(*box);       // the user unchecks it
+  box->SetChecked(true);  // a change in code clicks, as on the platform
+  box->SetChecked(true);  // the value it has: nothing
+  input::Click(*box);     // the user unchecks it
   EXPECT_FALSE(box->Checked());
   box->SetChecked(false);
   EXPECT_EQ(form->events, (std::vector<std::string>{"click Box", "click Box"}));
@@ -63,13 +63,13 @@ TEST_F(ControlsTest, RadioButtonsExcludeEachOtherPerParent) {
   auto* b1 = form->Add<TRadioButton>("B1", right);
   for (TRadioButton* r : {a1, a2, b1}) r->OnClick = OnClick();
 
-  b1->SetChecked(true);    // in code: clicks
+  b1->SetChecked(true);  // in code: clicks
   a1->SetChecked(true);
   input::Click(*a2);
   EXPECT_TRUE(a2->Checked());
   EXPECT_FALSE(a1->Checked());
-  EXPECT_TRUE(b1->Checked());   // the other group keeps its choice
-  a2->SetChecked(false);        // the platform may uncheck the checked one
+  EXPECT_TRUE(b1->Checked());  // the other group keeps its choice
+  a2->SetChecked(false);       // the platform may uncheck the checked one
   EXPECT_FALSE(a2->Checked());
   EXPECT_EQ(form->events, (std::vector<std::string>{"click B1", "click A1", "click A2"}));
 }
@@ -83,17 +83,17 @@ TEST_F(ControlsTest, EditMaxLengthLimitsTypingButNeverCutsText) {
   const std::string twenty = "abcdefghijklmnopqrst";
   edit->SetMaxLength(64);
   edit->SetText(twenty);
-  edit->SetMaxLength(8);           // a click on a mode radio with 20 characters typed
+  edit->SetMaxLength(8);  // a click on a mode radio with 20 characters typed
   EXPECT_EQ(edit->Text(), twenty);
-  input::TypeText(*edit, "x");     // no room for more
+  input::TypeText(*edit, "x");  // no room for more
   EXPECT_EQ(edit->Text(), twenty);
-  edit->SetText("much longer than eight");   // text set in code is kept whole
+  edit->SetText("much longer than eight");  // text set in code is kept whole
   EXPECT_EQ(edit->Text(), "much longer than eight");
 }
 
 TEST_F(ControlsTest, EditTextIsCodePageBytes) {
   auto* edit = form->Add<TEdit>("Edit");
-  edit->SetText("\xA1\xA2 ok");   // Thai KO KAI, KHO KHAI in the code page
+  edit->SetText("\xA1\xA2 ok");  // Thai KO KAI, KHO KHAI in the code page
   EXPECT_EQ(edit->Text(), "\xA1\xA2 ok");
   edit->OnChange = OnChange();
   input::TypeText(*edit, "!");
@@ -109,17 +109,17 @@ TEST_F(ControlsTest, ComboBoxChangesOnEveryPickAndTypedTextHasNoItem) {
   EXPECT_EQ(list->Text(), "");
   list->OnChange = OnChange();
   input::PickItem(*list, 1);
-  input::PickItem(*list, 1);   // the same item again
+  input::PickItem(*list, 1);  // the same item again
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(list->Text(), "COM2");
-  list->SetItemIndex(0);       // in code: no event
+  list->SetItemIndex(0);  // in code: no event
   EXPECT_EQ(form->events, (std::vector<std::string>{"change List", "change List"}));
 
   auto* typed = form->Add<TComboBox>("Typed");
   typed->SetText(" ");
   typed->Items().Add("300");
   typed->Items().Add("9600");
-  EXPECT_EQ(typed->ItemIndex(), -1);   // adding items selects none
+  EXPECT_EQ(typed->ItemIndex(), -1);  // adding items selects none
   EXPECT_EQ(typed->Text(), " ");
   input::PickItem(*typed, 1);
   EXPECT_EQ(typed->ItemIndex(), 1);
@@ -202,8 +202,8 @@ TEST_F(ControlsTest, ChildrenFillWithTheirParentsColour) {
   ASSERT_TRUE(SaveScreenshot(*box, path));
   TBitmap shot;
   ASSERT_TRUE(shot.LoadFromFile(path));
-  EXPECT_EQ(shot.Canvas().Pixel(140, 30), clSilver);   // inside the radio, right of its text
-  EXPECT_EQ(shot.Canvas().Pixel(140, 60), clSilver);   // inside the check box
+  EXPECT_EQ(shot.Canvas().Pixel(140, 30), clSilver);  // inside the radio, right of its text
+  EXPECT_EQ(shot.Canvas().Pixel(140, 60), clSilver);  // inside the check box
 }
 
 TEST_F(ControlsTest, FormsStoreClientAndFrameSizes) {
@@ -214,7 +214,7 @@ TEST_F(ControlsTest, FormsStoreClientAndFrameSizes) {
   EXPECT_EQ(f.ClientWidth(), 220);
   EXPECT_EQ(f.ClientHeight(), 131);
   EXPECT_EQ(f.Width(), 220 + f.NonClientWidth());
-  f.SetBorderStyle(bsSizeable);   // the inside keeps its size
+  f.SetBorderStyle(bsSizeable);  // the inside keeps its size
   EXPECT_EQ(f.ClientWidth(), 220);
   EXPECT_EQ(f.ClientHeight(), 131);
 }
@@ -258,7 +258,7 @@ TEST_F(ControlsTest, FixedFacesAreMonospacedAndOthersNot) {
   EXPECT_LT(c.TextWidth("iiii"), c.TextWidth("WWWW"));
   c.Font().SetName("AngsanaUPC");
   c.Font().SetCharset(THAI_CHARSET);
-  EXPECT_GT(c.TextWidth("\xCB\xC2\xD8\xB4"), 0);   // "หยุด" drawn with a Thai face
+  EXPECT_GT(c.TextWidth("\xCB\xC2\xD8\xB4"), 0);  // "หยุด" drawn with a Thai face
 }
 
 }  // namespace

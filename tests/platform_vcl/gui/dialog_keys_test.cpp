@@ -71,8 +71,8 @@ class DialogKeysTest : public GuiTest {
 TEST_F(DialogKeysTest, EnterPressesTheDefaultButtonFromAnyControlThatDoesNotTakeIt) {
   input::PressKey(*form->edit, VK_RETURN);
   input::PressKey(*form->combo, VK_RETURN);
-  input::PressKey(*form->other, VK_RETURN);   // a focused button presses itself
-  input::PressKey(*form->taker, VK_RETURN);   // taken by the control
+  input::PressKey(*form->other, VK_RETURN);  // a focused button presses itself
+  input::PressKey(*form->taker, VK_RETURN);  // taken by the control
   EXPECT_EQ(form->clicks, (std::vector<std::string>{"Def", "Def", "Other"}));
   EXPECT_EQ(form->taker->keys, (std::vector<win::WORD>{VK_RETURN}));
 }
@@ -83,7 +83,7 @@ TEST_F(DialogKeysTest, EscapePressesTheCancelButtonOrNothing) {
   form->cancel->SetCancel(false);
   form->def->SetEnabled(false);
   input::PressKey(*form->edit, VK_ESCAPE);
-  input::PressKey(*form->edit, VK_RETURN);   // a disabled default button is not pressed
+  input::PressKey(*form->edit, VK_RETURN);  // a disabled default button is not pressed
   EXPECT_EQ(form->clicks, (std::vector<std::string>{"Cancel"}));
 }
 
@@ -92,7 +92,8 @@ TEST_F(DialogKeysTest, EscapePressesTheCancelButtonOrNothing) {
 TEST_F(DialogKeysTest, TheButtonThatEnterWouldPressLooksDefault) {
   form->cancel->SetDefault(true);
   auto looks = [&] {
-    return std::vector<bool>{form->other->LooksDefault(), form->def->LooksDefault(), form->cancel->LooksDefault()};
+    return std::vector<bool>{form->other->LooksDefault(), form->def->LooksDefault(),
+                             form->cancel->LooksDefault()};
   };
   auto focus = [&](TWinControl& c) {
     c.SetFocus();

@@ -30,7 +30,9 @@ class TProbe : public TComponent {
   TNotifyEvent OnPing;
 
  private:
-  void Note(const std::string& what) { g_log.push_back(Name() + "." + what + (IsLoading(this) ? " loading" : "")); }
+  void Note(const std::string& what) {
+    g_log.push_back(Name() + "." + what + (IsLoading(this) ? " loading" : ""));
+  }
   bool failLoaded_ = false;
 };
 
@@ -64,7 +66,9 @@ class TProbeForm : public TForm {
     g_log.push_back("Loaded " + Name());
   }
   void Button1Click(TObject*) { g_log.push_back("Button1Click"); }
-  void RadioClick(TObject* sender) { g_log.push_back("RadioClick " + static_cast<TComponent*>(sender)->Name()); }
+  void RadioClick(TObject* sender) {
+    g_log.push_back("RadioClick " + static_cast<TComponent*>(sender)->Name());
+  }
   void FormCreate(TObject*) { g_log.push_back("FormCreate"); }
 
   TButton* Button1 = nullptr;
@@ -118,9 +122,10 @@ class FormReaderTest : public GuiTest {
 TEST_F(FormReaderTest, LoadsWithThePlatformsRules) {
   auto form = std::make_unique<TProbeForm>(Application, kProbeForm);
   const std::vector<std::string> expected = {
-      "P1.A=1 loading", "P1.B=x loading", "P2.A=2 loading",   // values in stored order
-      "P1.Ref=P2 loading", "P3.Ref=P1 loading",                // references after the whole form
-      "Loaded Form1", "Loaded P1", "Loaded P2", "Loaded P3",   // Loaded in read order, root first
+      "P1.A=1 loading",    "P1.B=x loading",    "P2.A=2 loading",  // values in stored order
+      "P1.Ref=P2 loading", "P3.Ref=P1 loading",                    // references after the whole form
+      "Loaded Form1",      "Loaded P1",         "Loaded P2",
+      "Loaded P3",  // Loaded in read order, root first
       "FormCreate"};
   EXPECT_EQ(g_log, expected);
 
@@ -147,7 +152,7 @@ TEST_F(FormReaderTest, ClicksRunTheBoundHandlersAndAStoredRadioCheckRunsNone) {
 
   input::Click(*form->Button1);
   input::Click(*form->R2);
-  input::Click(*form->R2);   // already checked: the platform clicks again
+  input::Click(*form->R2);  // already checked: the platform clicks again
   EXPECT_EQ(g_log, (std::vector<std::string>{"Button1Click", "RadioClick R2", "RadioClick R2"}));
   EXPECT_TRUE(form->R2->Checked());
   EXPECT_FALSE(form->R1->Checked());
@@ -172,8 +177,8 @@ TEST_F(FormReaderTest, InsertionIsBroadcastWithTheComponentWhole) {
 
 struct BadDescription {
   const char* name;
-  const char* body;       // inside "object F: TForm ... end"
-  const char* message;    // part of the EReadError's message
+  const char* body;     // inside "object F: TForm ... end"
+  const char* message;  // part of the EReadError's message
 };
 
 class FormReaderErrors : public FormReaderTest, public ::testing::WithParamInterface<BadDescription> {};
@@ -193,13 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FormReaderErrors,
     ::testing::Values(
         BadDescription{"UnknownClass", "object X: TNope\nend", "Class TNope not found (line 2)"},
-        BadDescription{"UnknownProperty", "Nope = 1", "Error reading F.Nope: Property Nope does not exist (line 2)"},
+        BadDescription{"UnknownProperty", "Nope = 1",
+                       "Error reading F.Nope: Property Nope does not exist (line 2)"},
         BadDescription{"WrongKind", "Width = 'wide'", "an integer expected, string found"},
         BadDescription{"BadEnum", "BorderStyle = bsRound", "Invalid property value 'bsRound'"},
         BadDescription{"MissingHandler", "OnCreate = NoSuchMethod", "method NoSuchMethod not found"},
         BadDescription{"BadReference", "object P: TProbe\nRef = Ghost\nend", "invalid reference to Ghost"},
         BadDescription{"Unterminated", "Caption = 'open", "line 2: unterminated string"},
-        BadDescription{"DuplicateName", "object P: TProbe\nend\nobject p: TProbe\nend", "A component named p already exists"},
+        BadDescription{"DuplicateName", "object P: TProbe\nend\nobject p: TProbe\nend",
+                       "A component named p already exists"},
         BadDescription{"MissingEnd", "object P: TProbe", "'end' of F missing"}),
     [](const ::testing::TestParamInfo<BadDescription>& info) { return std::string(info.param.name); });
 

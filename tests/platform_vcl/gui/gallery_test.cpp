@@ -348,7 +348,8 @@ TEST_F(GalleryTest, EveryControlKindDrawsAndIsWrittenToPng) {
 
   const char* dir = std::getenv("VCL_SCREENSHOT_DIR");
   const std::filesystem::path out =
-      std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) / "controls.png";
+      std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) /
+      "controls.png";
   ASSERT_TRUE(SaveScreenshot(form, out.string()));
   TBitmap picture;
   ASSERT_TRUE(picture.LoadFromFile(out.string()));

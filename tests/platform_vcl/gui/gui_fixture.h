@@ -37,8 +37,10 @@ class GuiTest : public ::testing::Test {
     vcl::SetModalWatchdog(10000);
     vcl::SetModalResponder([this](const std::shared_ptr<vcl::ModalSession>& s) {
       shown.push_back({s->Kind(), s->Caption(), s->Text(), s->Flags()});
-      if (answer) answer(s);
-      else s->Answer(s->Kind() == vcl::ModalKind::Form ? vcl::mrCancel : vcl::IDOK);
+      if (answer)
+        answer(s);
+      else
+        s->Answer(s->Kind() == vcl::ModalKind::Form ? vcl::mrCancel : vcl::IDOK);
     });
   }
   void TearDown() override {

@@ -27,11 +27,10 @@ TEST_P(MaskText, EditTextAndTextCorrespond) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MaskText,
     ::testing::Values(MaskCase{"!999;1;_", "000", "000"},
-                      MaskCase{"!999;1;_", "5__", "  5"},      // '!': blanks of optional places lead
-                      MaskCase{"!999;1;_", "_5_", "  5"},
-                      MaskCase{"!999;1;_", "12_", " 12"},
+                      MaskCase{"!999;1;_", "5__", "  5"},  // '!': blanks of optional places lead
+                      MaskCase{"!999;1;_", "_5_", "  5"}, MaskCase{"!999;1;_", "12_", " 12"},
                       MaskCase{"!999;1;_", "___", "   "},
-                      MaskCase{"999;1;_", "5__", "5  "},       // without '!' they trail
+                      MaskCase{"999;1;_", "5__", "5  "},  // without '!' they trail
                       MaskCase{"!99/99;1;_", "1_/_2", " 1/ 2"},
                       MaskCase{"!99/99;0;_", "1_/_2", " 1 2"}));  // literals not saved
 
@@ -42,9 +41,9 @@ TEST(MaskRulesTest, TypingOverwritesPlaceByPlaceAndSkipsLiterals) {
   int pos = 0;
   for (char c : std::string("1234")) pos = rules.Type(edit, pos, c);
   EXPECT_EQ(edit, "12:34");
-  EXPECT_EQ(rules.Type(edit, pos, '5'), -1);   // no place left
-  EXPECT_EQ(rules.Type(edit, 0, 'x'), -1);     // not a digit
-  EXPECT_EQ(rules.Backspace(edit, 3), 1);      // over the literal
+  EXPECT_EQ(rules.Type(edit, pos, '5'), -1);  // no place left
+  EXPECT_EQ(rules.Type(edit, 0, 'x'), -1);    // not a digit
+  EXPECT_EQ(rules.Backspace(edit, 3), 1);     // over the literal
   EXPECT_EQ(edit, "1*:34");
 }
 
@@ -62,7 +61,7 @@ TEST_F(MaskEditTest, DelayFieldTakesDigitsOnlyAndAllBlankIsNoNumber) {
   EXPECT_EQ(rtl::StrToInt(edit->Text()), 0);
 
   edit->SelectAll();
-  input::TypeText(*edit, "7x");   // the letter does not fit a digit place
+  input::TypeText(*edit, "7x");  // the letter does not fit a digit place
   EXPECT_EQ(edit->EditText(), "7__");
   EXPECT_EQ(rtl::StrToInt(edit->Text()), 7);
   input::TypeText(*edit, "125");  // three places only

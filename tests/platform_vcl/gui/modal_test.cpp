@@ -50,7 +50,8 @@ class ProbeWindow {
 // A worker that sends to the window and then calls into the main thread.
 class Worker : public win::TThread {
  public:
-  Worker(win::HWND target, std::function<void()> onMain) : TThread(true), target_(target), onMain_(std::move(onMain)) {}
+  Worker(win::HWND target, std::function<void()> onMain)
+      : TThread(true), target_(target), onMain_(std::move(onMain)) {}
   win::LRESULT sendResult = 0;
 
  protected:
@@ -110,7 +111,7 @@ class TButtonsForm : public TForm {
   }
   void RaiseClick(TObject*) {
     throw rtl::EConvertError("'' is not a valid integer value");
-    ++afterThrow;   // never reached
+    ++afterThrow;  // never reached
   }
   void CountClick(TObject*) { ++counted; }
   TButton* Raise;
@@ -125,7 +126,7 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
   form.Show();
   input::Click(*form.Raise);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "'' is not a valid integer value.");   // "." appended: "e" sorts above it
+  EXPECT_EQ(shown[0].text, "'' is not a valid integer value.");  // "." appended: "e" sorts above it
   EXPECT_EQ(shown[0].caption, Application->Title());
   EXPECT_EQ(shown[0].flags, MB_OK | MB_ICONERROR);
   EXPECT_EQ(form.afterThrow, 0);
@@ -138,7 +139,7 @@ TEST_F(ModalTest, ShowModalEndsByButtonResultOrCloseBox) {
   form.SetCaption("Modal");
   answer = [&](const std::shared_ptr<ModalSession>& s) {
     ASSERT_EQ(s->Form(), &form);
-    input::Click(*form.Count);   // stays open: the button has no modal result
+    input::Click(*form.Count);  // stays open: the button has no modal result
     input::Click(*form.Ok);
   };
   EXPECT_EQ(form.ShowModal(), mrOk);
@@ -185,7 +186,7 @@ class Thrower : public win::TThread {
 TEST_F(ModalTest, AWorkersExceptionIsShownOnTheMainThreadWithoutHoldingTheWorker) {
   Thrower t;
   t.Start();
-  t.WaitFor();   // the worker ended without waiting for the box
+  t.WaitFor();  // the worker ended without waiting for the box
   EXPECT_TRUE(t.done.load());
   ASSERT_TRUE(input::WaitUntil([&] { return !shown.empty(); }));
   EXPECT_EQ(shown[0].caption, "Application Error");
