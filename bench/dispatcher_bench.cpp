@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/win32_dispatcher.h"
+#include "engine/dispatcher/win32_dispatcher.h"
 #include "tests/support/pty_pair.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/packet_manager.h"
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
 

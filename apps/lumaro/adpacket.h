@@ -15,7 +15,7 @@
 
 #include "apps/lumaro/match_string.h"
 #include "apps/lumaro/packet_types.h"
-#include "engine/base_component.h"
+#include "engine/port/base_component.h"
 
 class TApdCustomComPort;
 class TApdDataPacketManager;

@@ -7,10 +7,10 @@
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/packet_manager_list.h"
 #include "apps/lumaro/sync_method.h"
-#include "engine/comport.h"
-#include "engine/dispatcher.h"
-#include "engine/error_codes.h"
-#include "engine/errors.h"
+#include "engine/port/comport.h"
+#include "engine/dispatcher/dispatcher.h"
+#include "engine/errors/error_codes.h"
+#include "engine/errors/errors.h"
 #include "platform/vcl/core/application_hooks.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/timing.h"
-#include "engine/triggers.h"
+#include "engine/helpers/timing.h"
+#include "engine/dispatcher/triggers.h"
 #include "platform/vcl/core/component.h"
 #include "platform/win/critical_section.h"
 

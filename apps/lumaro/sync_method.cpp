@@ -1,6 +1,6 @@
 #include "apps/lumaro/sync_method.h"
 
-#include "engine/dispatcher.h"
+#include "engine/dispatcher/dispatcher.h"
 #include "platform/win/thread.h"
 
 void SyncMethod(TApdBaseDispatcher* dispatcher, const std::function<void()>& method) {

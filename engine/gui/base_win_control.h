@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/base_component.h"
+#include "engine/port/base_component.h"
 #include "platform/vcl/gui/controls.h"
 
 class TApdBaseWinControl : public vcl::TCustomControl {

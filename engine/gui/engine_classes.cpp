@@ -1,12 +1,12 @@
 // The stored properties of the engine's components.
 #include <mutex>
 
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "engine/gui/engine_gui.h"
 #include "engine/gui/light_controller.h"
 #include "engine/gui/port_select.h"
 #include "engine/gui/status_light.h"
-#include "engine/port_prompt.h"
+#include "engine/port/port_prompt.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "platform/vcl/gui/streaming.h"
 

@@ -1,8 +1,8 @@
 #include "engine/gui/light_controller.h"
 
-#include "engine/error_codes.h"
-#include "engine/errors.h"
-#include "engine/triggers.h"
+#include "engine/errors/error_codes.h"
+#include "engine/errors/errors.h"
+#include "engine/dispatcher/triggers.h"
 
 namespace {
 constexpr std::uint16_t kLineErrors = lsOverrun | lsParity | lsFraming;

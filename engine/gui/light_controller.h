@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/base_component.h"
-#include "engine/comport.h"
+#include "engine/port/base_component.h"
+#include "engine/port/comport.h"
 #include "engine/gui/status_light.h"
 
 // The lights a controller drives (the controller's Lights, stored as Lights.TXDLight and so on).

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "comselect_form_dfm.h"
-#include "engine/comport.h"
-#include "engine/win32_dispatcher.h"
+#include "engine/port/comport.h"
+#include "engine/dispatcher/win32_dispatcher.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "platform/win/kernel.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base_component.h"
+#include "engine/port/base_component.h"
 #include "platform/vcl/gui/controls.h"
 
 class TApdCustomStatusLight : public vcl::TGraphicControl {

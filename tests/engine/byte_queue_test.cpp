@@ -1,4 +1,4 @@
-#include "engine/byte_queue.h"
+#include "engine/queue/byte_queue.h"
 
 #include <gtest/gtest.h>
 

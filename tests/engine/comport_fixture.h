@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/comport.h"
-#include "engine/dispatcher.h"
-#include "engine/errors.h"
+#include "engine/port/comport.h"
+#include "engine/dispatcher/dispatcher.h"
+#include "engine/errors/errors.h"
 #include "platform/vcl/core/application_hooks.h"
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"

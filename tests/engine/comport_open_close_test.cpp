@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/port_prompt.h"
+#include "engine/port/port_prompt.h"
 #include "tests/engine/comport_fixture.h"
 
 namespace comporttest {

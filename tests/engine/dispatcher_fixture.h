@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/error_codes.h"
-#include "engine/win32_dispatcher.h"
+#include "engine/errors/error_codes.h"
+#include "engine/dispatcher/win32_dispatcher.h"
 #include "platform/comm/comm.h"
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"

@@ -1,4 +1,4 @@
-#include "engine/emulator_registry.h"
+#include "engine/queue/emulator_registry.h"
 
 #include <gtest/gtest.h>
 

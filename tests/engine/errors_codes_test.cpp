@@ -4,9 +4,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "engine/error_codes.h"
-#include "engine/errors.h"
-#include "engine/errors_other_families.h"
+#include "engine/errors/error_codes.h"
+#include "engine/errors/errors.h"
+#include "engine/errors/errors_other_families.h"
 #include "platform/vcl/core/component.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/message_tables.h"
+#include "engine/errors/errors.h"
+#include "engine/errors/message_tables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/timing.h"
+#include "engine/helpers/timing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/base_component.h"
-#include "engine/flag_helpers.h"
-#include "engine/path_helpers.h"
+#include "engine/port/base_component.h"
+#include "engine/helpers/flag_helpers.h"
+#include "engine/helpers/path_helpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/timing.h"
+#include "engine/helpers/timing.h"
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"
 

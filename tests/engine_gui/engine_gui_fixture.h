@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "engine/gui/engine_gui.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
 #include "tests/support/pty_pair.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/errors.h"
+#include "engine/errors/errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "tests/engine_gui/engine_gui_fixture.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/errors.h"
+#include "engine/errors/errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/screenshot.h"
 #include "tests/engine_gui/engine_gui_fixture.h"

@@ -3,7 +3,7 @@
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/form/display_frames.h"
 #include "apps/lumaro/form/lumaro_streaming.h"
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "engine/gui/status_light.h"
 #include "platform/rtl/codepage.h"
 #include "platform/vcl/gui/dialogs.h"

@@ -2,7 +2,7 @@
 
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/form/lumaro_form.h"
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "engine/gui/engine_gui.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "platform/vcl/gui/streaming.h"

@@ -8,7 +8,7 @@
 
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/form/lumaro_form.h"
-#include "engine/comport.h"
+#include "engine/port/comport.h"
 #include "engine/gui/status_light.h"
 #include "platform/vcl/gui/dialog_service.h"
 #include "platform/vcl/gui/dialogs.h"

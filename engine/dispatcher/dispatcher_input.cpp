@@ -1,0 +1,178 @@
+// The receive ring: filling it from the device, and the reads of its users.
+//
+// While a TRG_AVAIL or TRG_DATA notice is dispatched, every read sees the bytes from the read
+// position on as the running handler sees them: the handler read count says how far that handler
+// got, and the ring is consumed when the notice has been delivered (DispatchTrigger).
+#include <cstring>
+
+#include "engine/dispatcher/dispatcher.h"
+#include "engine/dispatcher/dispatcher_log_codes.h"
+#include "engine/errors/error_codes.h"
+
+namespace {
+
+constexpr char kTraceReceive = 'R';
+
+}  // namespace
+
+// Bytes waiting for the reader: a flush during a data notice empties the ring for its handlers.
+std::uint32_t TApdBaseDispatcher::WaitingCount() const {
+  if (inFlushed_) return 0;
+  return RingCount(inHead_, inTail_, inBuffFull_);
+}
+
+// Each piece asks for all the room up to the ring's end (or up to the read position), and the
+// device returns what it holds: no count is asked for first. The line errors are refreshed by the
+// cycle that calls this, once, rather than before every read.
+bool TApdBaseDispatcher::ReadInput() {
+  win::CriticalSectionLock in(inLock_);
+  if (inBuffFull_) return true;
+  if (!inBuff_) return false;
+
+  std::uint32_t freeSpace, firstPiece;
+  if (inTail_ > inHead_) {
+    freeSpace = inTail_ - inHead_;
+    firstPiece = freeSpace;
+  } else {
+    freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
+    firstPiece = DispatchBufferSize - inHead_;
+  }
+
+  auto readPiece = [&](std::uint32_t count) -> std::uint32_t {
+    std::int32_t got = ReadCom(inBuff_.get() + inHead_, count);
+    if (got <= 0) return 0;
+    if (loggingOn_.load())
+      AddLogEntry(logcode::ltDispatch, logcode::lsReadCom, static_cast<std::uint32_t>(got),
+                  inBuff_.get() + inHead_, static_cast<std::uint32_t>(got));
+    return static_cast<std::uint32_t>(got);
+  };
+
+  std::uint32_t got = readPiece(firstPiece);
+  if (got == 0) return false;
+  inHead_ += got;
+  if (inHead_ == DispatchBufferSize) inHead_ = 0;
+  inBuffFull_ = inHead_ == inTail_;
+  rxArrived_ = true;
+  // The first piece reached the ring's end: the rest of the room is at its start.
+  if (got == firstPiece && freeSpace > firstPiece) {
+    inHead_ += readPiece(freeSpace - firstPiece);
+    inBuffFull_ = inHead_ == inTail_;
+  }
+  return true;
+}
+
+bool TApdBaseDispatcher::CharReady() {
+  win::CriticalSectionLock in(inLock_);
+  if (dataDispatch_.load()) {
+    if (inFlushed_) return false;
+    std::uint32_t pos = inTail_ + handlerReadCount_;
+    if (pos >= DispatchBufferSize) pos -= DispatchBufferSize;
+    if (pos != inHead_) return true;
+    return inBuffFull_ && handlerReadCount_ < DispatchBufferSize;
+  }
+  return inHead_ != inTail_ || inBuffFull_;
+}
+
+std::int32_t TApdBaseDispatcher::PeekChar(std::uint8_t& c, std::uint32_t n) {
+  win::CriticalSectionLock in(inLock_);
+  if (n > WaitingCount() || !inBuff_) return ecBufferIsEmpty;
+  c = inBuff_[(inTail_ + n - 1) % DispatchBufferSize];
+  return ecOK;
+}
+
+std::int32_t TApdBaseDispatcher::GetChar(std::uint8_t& c) {
+  win::CriticalSectionLock in(inLock_);
+  std::int32_t r;
+  if (dataDispatch_.load()) {
+    ++handlerReadCount_;
+    r = PeekChar(c, handlerReadCount_);
+    if (r < 0) --handlerReadCount_;
+  } else {
+    r = PeekChar(c, 1);
+    if (r == ecOK) {
+      if (++inTail_ == DispatchBufferSize) inTail_ = 0;
+      inBuffFull_ = false;
+    }
+  }
+  if (r == ecOK && tracingOn_.load()) AddTraceEntry(kTraceReceive, c);
+  return r;
+}
+
+std::int32_t TApdBaseDispatcher::PeekBlock(void* dest, std::uint32_t offset, std::uint32_t count,
+                                           std::uint32_t& endPos) {
+  win::CriticalSectionLock in(inLock_);
+  std::uint32_t waiting = WaitingCount();
+  std::uint32_t start = inTail_ + offset;
+  if (start >= DispatchBufferSize) start -= DispatchBufferSize;
+  endPos = start;
+  // 64-bit sum: offset + count can never wrap past the waiting count.
+  if (static_cast<std::uint64_t>(offset) + count > waiting || (count > 0 && !inBuff_)) return ecBufferIsEmpty;
+  if (count == 0) return 0;
+
+  auto* out = static_cast<std::uint8_t*>(dest);
+  std::uint32_t first = start + count < DispatchBufferSize ? count : DispatchBufferSize - start;
+  std::memcpy(out, inBuff_.get() + start, first);
+  endPos = start + first;
+  if (first < count) {
+    std::memcpy(out + first, inBuff_.get(), count - first);
+    endPos = count - first;
+  }
+  if (endPos == DispatchBufferSize) endPos = 0;
+  return static_cast<std::int32_t>(count);
+}
+
+std::int32_t TApdBaseDispatcher::GetBlock(void* dest, std::int32_t count) {
+  if (count < 0) return ecBufferIsEmpty;
+  std::int32_t result;
+  {
+    win::CriticalSectionLock in(inLock_);
+    std::uint32_t endPos = 0;
+    if (dataDispatch_.load()) {
+      result = PeekBlock(dest, handlerReadCount_, static_cast<std::uint32_t>(count), endPos);
+      if (result > 0) handlerReadCount_ += static_cast<std::uint32_t>(result);
+    } else {
+      result = PeekBlock(dest, 0, static_cast<std::uint32_t>(count), endPos);
+      if (result > 0) {
+        inTail_ = endPos;
+        inBuffFull_ = false;
+      }
+    }
+  }
+  if (result > 0 && tracingOn_.load()) {
+    win::CriticalSectionLock main(mainLock_);
+    const auto* bytes = static_cast<const std::uint8_t*>(dest);
+    for (std::int32_t i = 0; i < result; ++i) AddTraceEntry(kTraceReceive, bytes[i]);
+  }
+  return result;
+}
+
+std::uint32_t TApdBaseDispatcher::InBuffUsed() {
+  win::CriticalSectionLock in(inLock_);
+  std::uint32_t waiting = WaitingCount();
+  if (dataDispatch_.load() && !inFlushed_) waiting -= handlerReadCount_;
+  return waiting;
+}
+
+std::uint32_t TApdBaseDispatcher::InBuffFree() {
+  win::CriticalSectionLock in(inLock_);
+  std::uint32_t freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
+  if (dataDispatch_.load())
+    freeSpace += inFlushed_ ? RingCount(inHead_, inTail_, inBuffFull_) : handlerReadCount_;
+  return freeSpace;
+}
+
+std::int32_t TApdBaseDispatcher::FlushInBuffer() {
+  win::CriticalSectionLock in(inLock_);
+  std::int32_t r = FlushCom(1);
+  if (dataDispatch_.load()) {
+    // The handlers of this notice see nothing more, and the notice consumes every waiting byte.
+    largestReadCount_ = RingCount(inHead_, inTail_, inBuffFull_);
+    inFlushed_ = true;
+  } else {
+    inTail_ = inHead_;
+    handlerReadCount_ = 0;
+    inBuffFull_ = false;
+  }
+  ResetDataMatches();
+  return r;
+}

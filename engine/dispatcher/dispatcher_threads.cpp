@@ -1,0 +1,119 @@
+// Bodies of the comm-event, dispatcher and output threads.
+#include "engine/dispatcher/dispatcher_threads.h"
+
+#include "engine/dispatcher/win32_dispatcher.h"
+#include "platform/comm/comm.h"
+#include "platform/win/kernel.h"
+
+namespace {
+
+constexpr win::DWORD kCommEventMask = 0x01F9;  // RXCHAR, CTS, DSR, RLSD, BREAK, ERR, RING
+constexpr win::DWORD kRingEvents = 0x2100;     // RING and the ring trailing edge
+constexpr win::DWORD kCyclePeriodMs = 50;
+
+}  // namespace
+
+TApdDispatcherThread::TApdDispatcherThread(TApdWin32Dispatcher* dispatcher)
+    : win::TThread(true), dispatcher_(dispatcher) {
+  FreeOnTerminate = true;
+}
+
+void TApdDispatcherThread::SyncEvent(win::UINT msg, win::UINT wParam, win::LPARAM lParam,
+                                     TTriggerEventHandler handler) {
+  dispatcher_->Synchronize([&] { handler(msg, wParam, lParam); });
+}
+
+void TApdDispatcherThread::EndBody(std::exception_ptr error) {
+  if (error) win::ReportThreadException(error);
+  dispatcher_->ThreadGone(this);  // last use of the dispatcher; the object frees itself after
+}
+
+void TComThread::Execute() {
+  TApdWin32Dispatcher* d = dispatcher_;
+  std::exception_ptr error;
+  try {
+    win::OVERLAPPED ov{};
+    ov.hEvent = d->commWaitDoneSignal_.Get();
+    win::SetCommMask(d->ComHandle(), kCommEventMask);
+    win::COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = win::MAXDWORD;
+    win::SetCommTimeouts(d->ComHandle(), &timeouts);
+    d->threadAckSignal_.Set();
+
+    for (;;) {
+      win::DWORD mask = 0;
+      win::HANDLE h = d->ComHandle();
+      bool completed = d->WaitComEvent(mask, &ov);
+      if (!completed && win::GetLastError() == win::ERROR_IO_PENDING) {
+        win::DWORD unused = 0;
+        if (!win::GetOverlappedResult(h, &ov, &unused, win::TRUE)) break;
+        completed = true;
+      }
+      if (completed) {
+        // Every completed wait counts, also one that completed at once.
+        if (mask & kRingEvents) d->ringSeen_ = true;
+        d->eventWord_.fetch_or(mask);
+      }
+      if (d->stopThreads_.load()) break;
+      d->comEventSignal_.Set();
+      win::WaitForSingleObject(d->dispatchDoneSignal_.Get(), win::INFINITE);
+      if (d->stopThreads_.load()) break;
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  d->threadAckSignal_.Set();
+  EndBody(error);
+}
+
+void TDispThread::Execute() {
+  TApdWin32Dispatcher* d = dispatcher_;
+  std::exception_ptr error;
+  d->dispThreadId_ = win::GetCurrentThreadId();
+  d->threadAckSignal_.Set();
+  try {
+    for (;;) {
+      // The device's own completion wakes this thread too, one hand-over earlier than the
+      // comm-event thread's signal; either way the cycle is the same.
+      win::HANDLE wakeups[2] = {d->comEventSignal_.Get(), d->commWaitDoneSignal_.Get()};
+      win::WaitForMultipleObjects(2, wakeups, win::FALSE, kCyclePeriodMs);
+      if (d->stopThreads_.load()) break;
+      d->ProcessComEvent(d->eventWord_.exchange(0));
+      d->CheckTimersAndStatus();
+      if (d->stopThreads_.load() || d->closePending_.load()) {
+        d->threadAckSignal_.Set();
+        break;
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (d->closePending_.load()) d->finishCloseRequest_ = true;
+  EndBody(error);
+}
+
+void TOutThread::Execute() {
+  TApdWin32Dispatcher* d = dispatcher_;
+  std::exception_ptr error;
+  try {
+    win::OVERLAPPED ov{};
+    ov.hEvent = d->writeDoneSignal_.Get();
+    d->threadAckSignal_.Set();
+    for (;;) {
+      win::HANDLE waits[2] = {d->outputSignal_.Get(), d->outputFlushSignal_.Get()};
+      win::DWORD r = win::WaitForMultipleObjects(2, waits, win::FALSE, win::INFINITE);
+      if (r == win::WAIT_OBJECT_0) {
+        if (d->stopThreads_.load()) break;
+        d->WriteOutput(ov);
+      } else if (r == win::WAIT_OBJECT_0 + 1) {
+        d->AnswerFlush();
+      } else {
+        break;  // the events are gone
+      }
+      if (d->stopThreads_.load() || d->closePending_.load()) break;
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  EndBody(error);
+}
