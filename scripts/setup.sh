@@ -2,7 +2,7 @@
 # Installs what a fresh Debian 12 machine lacks to build, test and run the programs.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra fonts-thai-tlwg xvfb xauth)
+          libbenchmark-dev qt6-base-dev libgl-dev socat fonts-dejavu-core fonts-dejavu-extra fonts-thai-tlwg xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
