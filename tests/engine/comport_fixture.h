@@ -171,7 +171,8 @@ inline win::LRESULT RecordingWindow::Proc(win::HWND hwnd, win::UINT msg, win::WP
 
 // An object with a port open/close callback that records what it is told.
 struct RecordingUser {
-  RecordingUser(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+  RecordingUser(std::vector<std::string>* sink, std::string userName)
+      : log(sink), name(std::move(userName)) {}
   std::vector<std::string>* log;
   std::string name;
   std::function<void(bool)> onNotice;

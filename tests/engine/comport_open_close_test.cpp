@@ -129,21 +129,21 @@ TEST_F(ComPortOpenClose, FailedOpensRaiseTheirTextsAndLeaveThePortClosedAsItWas)
       {"ComNumber 0, no prompt installed", 0, true,
        "The ComNumber property of the TApdComPort has not been set", -2011},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto p = MakePort(c.com);
-    p->PromptForPort = c.prompt;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto p = MakePort(tc.com);
+    p->PromptForPort = tc.prompt;
     p->SetBaud(2400);
     auto raised = RaisedBy([&] { p->SetOpen(true); });
     ASSERT_TRUE(raised);
-    EXPECT_EQ(raised->text, c.text);
-    EXPECT_EQ(raised->code, c.code);
+    EXPECT_EQ(raised->text, tc.text);
+    EXPECT_EQ(raised->code, tc.code);
     EXPECT_FALSE(p->Open());
     EXPECT_EQ(p->PortState(), psClosed);
     EXPECT_EQ(p->Dispatcher(), nullptr);
     EXPECT_EQ(p->ComWindow(), 0u);
     EXPECT_EQ(p->Baud(), 2400);
-    EXPECT_EQ(p->ComNumber(), c.com);
+    EXPECT_EQ(p->ComNumber(), tc.com);
   }
 
   holder->SetOpen(false);

@@ -81,7 +81,7 @@ TEST_P(MatcherTable, DeliversTheExpectedPackets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatcherTable, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The arming checks, each with its code; the packet stays disabled and idle.
 TEST_F(PacketTest, SettingsThatCannotMakeAPacketRefuseToArm) {

@@ -297,8 +297,9 @@ void TForm::SelectFirst() {
 bool TForm::DialogKey(win::WORD key, TControl* focused) {
   TButton* button = nullptr;
   if (key == VK_RETURN) {
-    if (auto* b = dynamic_cast<TButton*>(focused); b != nullptr && b->Visible() && b->Enabled())
-      button = b;
+    if (auto* focusedButton = dynamic_cast<TButton*>(focused);
+        focusedButton != nullptr && focusedButton->Visible() && focusedButton->Enabled())
+      button = focusedButton;
     else
       button = FindButton(*this, [](const TButton& b) { return b.Default(); });
   } else if (key == VK_ESCAPE) {

@@ -208,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"DuplicateName", "object P: TProbe\nend\nobject p: TProbe\nend",
                        "A component named p already exists"},
         BadDescription{"MissingEnd", "object P: TProbe", "'end' of F missing"}),
-    [](const ::testing::TestParamInfo<BadDescription>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadDescription>& paramInfo) {
+      return std::string(paramInfo.param.name);
+    });
 
 TEST_F(FormReaderTest, StringsBecomeCodePageBytesAndListItemsStayApart) {
   TForm form(Application);
