@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "comselect_form_dfm.h"
+#include "comselect_form.h"
 #include "engine/port/comport.h"
 #include "engine/dispatcher/win32_dispatcher.h"
 #include "platform/rtl/sysutils.h"
@@ -18,7 +18,7 @@ TComSelectForm::TComSelectForm(vcl::TComponent* owner) : vcl::TForm(owner) {
                                   .Field("AbortBtn", &TComSelectForm::AbortBtn)
                                   .Field("PortsComboBox", &TComSelectForm::PortsComboBox)
                                   .Handler<&TComSelectForm::FormCreate>("FormCreate");
-  vcl::ReadForm(*this, comselect_form_dfm, binding);
+  vcl::ReadForm(*this, comselect_form, binding);
 }
 
 void TComSelectForm::FormCreate(vcl::TObject*) {

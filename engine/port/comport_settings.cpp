@@ -5,7 +5,7 @@
 #include "engine/errors/errors.h"
 
 namespace {
-// The flow-control thresholds the Parts give as fractions of InSize (truncated).
+// The flow-control thresholds, as fractions of InSize (truncated).
 std::uint16_t Percent(std::uint16_t size, unsigned percent) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(size) * percent / 100);
 }

@@ -14,7 +14,7 @@ std::string ExceptionClassName(const std::exception& e) {
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                    std::free);
   std::string name = status == 0 && demangled ? demangled.get() : mangled;
-  // The boxes show the bare class name, as the original class library did.
+  // The boxes show the bare class name, which is what the programs' error texts expect.
   if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
   return name;
 }

@@ -179,7 +179,7 @@ void ThreadQueue::RemoveWaiter(Waiter* waiter) {
 }
 
 UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
-  constexpr UINT kMinimumElapse = 10;  // as the original platform: shorter periods are raised to it
+  constexpr UINT kMinimumElapse = 10;  // shorter periods are raised to it, as timer users expect
   const auto interval = std::chrono::milliseconds(std::max(elapseMs, kMinimumElapse));
   bool wakeMain;
   {

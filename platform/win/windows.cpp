@@ -130,7 +130,7 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // The procedure sees WM_DESTROY while the window still exists, as on the original platform.
+  // The procedure sees WM_DESTROY while the window still exists, so it can still use the window.
   window->procedure.load()(hwnd, WM_DESTROY, 0, 0);
   {
     Tables& tables = TheTables();

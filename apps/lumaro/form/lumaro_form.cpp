@@ -9,8 +9,8 @@
 #include "platform/vcl/gui/dialogs.h"
 #include "platform/vcl/gui/form_reader.h"
 
-// The stored description, embedded from lumaro_main.dfm; the logo (Image1) has no picture.
-#include "lumaro_main_dfm.h"
+// The stored description, embedded from lumaro_main.form; the logo (Image1) has no picture.
+#include "lumaro_main_form.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ std::string ReplyBoxText() { return rtl::Utf8ToAnsi("ลบข้อมูลเ
 
 TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
   RegisterLumaroClasses();
-  vcl::ReadForm(*this, lumaro_main_dfm, Binding());
+  vcl::ReadForm(*this, lumaro_main_form, Binding());
 }
 
 int TForm1::ChosenComNumber() const {

@@ -1,6 +1,6 @@
 // TForm1, the main form of Lumaro: it sends a line of text with a display mode to the board,
 // sends the clear command, and shows the board's reply. Built from its stored description
-// (lumaro_main.dfm).
+// (lumaro_main.form).
 #pragma once
 
 #include <cstdint>

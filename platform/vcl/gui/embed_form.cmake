@@ -1,4 +1,4 @@
-# cmake -DIN=<form.dfm> -DOUT=<header> -DNAME=<identifier> -P embed_form.cmake
+# cmake -DIN=<name.form> -DOUT=<header> -DNAME=<identifier> -P embed_form.cmake
 # Writes the file's bytes as `inline constexpr std::string_view NAME`.
 file(READ ${IN} hex HEX)
 string(LENGTH "${hex}" digits)

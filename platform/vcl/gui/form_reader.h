@@ -15,7 +15,7 @@
 //     static const auto binding = vcl::FormBinding<TForm1>()
 //         .Field("Button1", &TForm1::Button1)
 //         .Handler<&TForm1::Button1Click>("Button1Click");
-//     vcl::ReadForm(*this, tform1_dfm, binding);
+//     vcl::ReadForm(*this, main_form, binding);
 //   }
 // Handler and field names are matched without regard to case.
 #pragma once
