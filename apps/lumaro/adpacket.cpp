@@ -1,3 +1,4 @@
+// TApdDataPacket: a packet's settings, arming and the events it fires when its frame is found.
 #include "apps/lumaro/adpacket.h"
 
 #include "apps/lumaro/packet_manager.h"

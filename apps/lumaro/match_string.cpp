@@ -1,3 +1,4 @@
+// Prepares a packet's start or end string for matching (case, escapes, wildcards) and matches it.
 #include "apps/lumaro/match_string.h"
 
 #include <cstring>

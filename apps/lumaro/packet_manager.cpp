@@ -1,3 +1,4 @@
+// TApdDataPacketManager: collects a port's received bytes and offers them to its packets.
 #include "apps/lumaro/packet_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The process-wide list of packet managers, found by port or by id.
 #include "apps/lumaro/packet_manager_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Runs a packet event on the main thread while the dispatcher thread waits for it.
 #include "apps/lumaro/sync_method.h"
 
 #include "engine/dispatcher/dispatcher.h"

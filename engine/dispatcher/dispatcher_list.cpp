@@ -1,3 +1,4 @@
+// The process-wide table of dispatchers, whose index is each dispatcher's Handle.
 #include "engine/dispatcher/dispatcher_list.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Failure codes to texts and exceptions: ErrorText, CheckException and the exception classes.
 #include "engine/errors/errors.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Which exception class each failure code raises.
 #include "engine/errors/errors_class_map.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reads the "STR0" message tables that hold the engine's texts.
 #include "engine/errors/message_tables.h"
 
 #include <cstring>

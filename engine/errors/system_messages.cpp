@@ -1,3 +1,4 @@
+// The texts of the operating system's error numbers that the engine shows.
 #include "engine/errors/system_messages.h"
 
 #include <algorithm>

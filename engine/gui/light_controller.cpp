@@ -1,3 +1,4 @@
+// TApdSLController: lights a port's status lights from its lines, errors and traffic.
 #include "engine/gui/light_controller.h"
 
 #include "engine/errors/error_codes.h"

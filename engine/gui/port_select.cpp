@@ -1,3 +1,4 @@
+// The "Select Port" dialog and the prompt a port without a number uses to ask for one.
 #include "engine/gui/port_select.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// TApdStatusLight: paints one state as a lit or unlit box, or a glyph.
 #include "engine/gui/status_light.h"
 
 using vcl::TColor;

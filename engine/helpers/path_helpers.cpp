@@ -1,3 +1,4 @@
+// Path helpers on zero-terminated 8-bit strings: directory and name parts, delimiters.
 #include "engine/helpers/path_helpers.h"
 
 #include <cstdio>

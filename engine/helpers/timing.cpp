@@ -1,3 +1,4 @@
+// The millisecond clock, 55-ms tick timers, busy and tick waits and the one-message pump.
 #include "engine/helpers/timing.h"
 
 #include <errno.h>

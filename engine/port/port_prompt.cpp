@@ -1,3 +1,4 @@
+// The hook through which a port whose ComNumber is 0 asks the user for one.
 #include "engine/port/port_prompt.h"
 
 #include <utility>

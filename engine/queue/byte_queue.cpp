@@ -1,3 +1,4 @@
+// TaaByteQueue: a growable first-in first-out store of bytes.
 #include "engine/queue/byte_queue.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The links between terminal controls and the emulators attached to them.
 #include "engine/queue/emulator_registry.h"
 
 TEmulatorRegistry::~TEmulatorRegistry() {

@@ -1,3 +1,4 @@
+// COMn names to device paths: the environment variable COMn, else /dev/ttyS<n-1>.
 #include <cctype>
 #include <cstdlib>
 #include <string>

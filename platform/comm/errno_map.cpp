@@ -1,3 +1,4 @@
+// errno values to the system error codes the engine expects from the serial layer.
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>

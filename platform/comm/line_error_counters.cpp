@@ -1,3 +1,4 @@
+// Line errors and breaks of a real tty, from the driver's interrupt counters.
 #include "platform/comm/line_error_counters.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// The device control block on termios: speeds, framing, flow control, and the read-back check.
 #include "platform/comm/line_settings.h"
 
 #include <cerrno>

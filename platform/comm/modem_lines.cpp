@@ -1,3 +1,4 @@
+// The modem lines of a device: ioctls on a tty, emulated state on a pseudo-terminal.
 #include "platform/comm/modem_lines.h"
 
 #include <sys/ioctl.h>

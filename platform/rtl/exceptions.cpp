@@ -1,3 +1,4 @@
+// The run-time library's exception classes and their class names.
 #include "platform/rtl/exceptions.h"
 
 #include <cxxabi.h>

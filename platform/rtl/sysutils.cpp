@@ -1,3 +1,4 @@
+// Conversion and formatting helpers: StrToInt, Format, FileExists and the like.
 #include "platform/rtl/sysutils.h"
 
 #include <sys/stat.h>

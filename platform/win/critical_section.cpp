@@ -1,3 +1,4 @@
+// CriticalSection: a re-entrant lock with an owner and a recursion count.
 #include "platform/win/critical_section.h"
 
 namespace win {

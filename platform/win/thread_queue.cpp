@@ -1,3 +1,4 @@
+// The per-thread message queue: posts, cross-thread sends, synchronous calls and window timers.
 #include "platform/win/thread_queue.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The byte queue: growth, order across growth and partial commits, dropping and clearing.
 #include "engine/queue/byte_queue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The emulator registry: linking, finding and unlinking terminals and emulators.
 #include "engine/queue/emulator_registry.h"
 
 #include <gtest/gtest.h>

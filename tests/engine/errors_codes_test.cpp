@@ -1,3 +1,4 @@
+// Failure codes: their texts, their exception classes, and CheckException while loading.
 #include <gtest/gtest.h>
 
 #include <cstring>

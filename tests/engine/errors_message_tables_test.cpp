@@ -1,3 +1,4 @@
+// The "STR0" message table reader, on well-formed and damaged tables.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The millisecond clock and the tick timers.
 #include <gtest/gtest.h>
 
 #include <atomic>

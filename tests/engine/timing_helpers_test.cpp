@@ -1,3 +1,4 @@
+// The path helpers and the small flag helpers.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The busy wait, the tick wait that pumps messages, and the one-message pump.
 #include <gtest/gtest.h>
 #include <time.h>
 

@@ -1,3 +1,4 @@
+// The light controller following its port: lines, traffic and opening and closing.
 #include "engine/gui/light_controller.h"
 
 #include <gtest/gtest.h>

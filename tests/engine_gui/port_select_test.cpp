@@ -1,3 +1,4 @@
+// The "Select Port" dialog against pty-backed ports: the list, OK and Cancel.
 #include "engine/gui/port_select.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The status light's painting and when it repaints.
 #include "engine/gui/status_light.h"
 
 #include <gtest/gtest.h>

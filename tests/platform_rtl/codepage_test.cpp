@@ -1,3 +1,4 @@
+// The Windows-874 code page: every byte, UTF-8 both ways, text outside the page.
 #include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>

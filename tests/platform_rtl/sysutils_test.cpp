@@ -1,3 +1,4 @@
+// StrToInt, Format and FileExists.
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The error box text, the title rule and where exceptions go.
 #include "platform/vcl/core/application_hooks.h"
 
 #include <gtest/gtest.h>

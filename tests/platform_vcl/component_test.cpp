@@ -1,3 +1,4 @@
+// Ownership, insertion order, destruction order and notifications of components.
 #include "platform/vcl/core/component.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Method pointers: calls, comparison and the assigned test.
 #include "platform/vcl/core/method.h"
 
 #include <gtest/gtest.h>

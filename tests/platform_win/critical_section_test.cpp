@@ -1,3 +1,4 @@
+// The re-entrant lock: recursion, exclusion, LeaveAll and contention.
 #include "platform/win/critical_section.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Event objects and waits on one or several of them.
 #include "platform/win/kernel.h"
 
 #include <gtest/gtest.h>

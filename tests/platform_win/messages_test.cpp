@@ -1,3 +1,4 @@
+// Window classes, windows, subclassing and destruction.
 #include "platform/win/messages.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Threads: start, WaitFor, Synchronize served on the main thread, and their exceptions.
 #include "platform/win/thread.h"
 
 #include <gtest/gtest.h>

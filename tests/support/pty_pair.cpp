@@ -1,3 +1,4 @@
+// A pseudo-terminal pair for tests: the test holds the master side and plays the far end.
 #include "tests/support/pty_pair.h"
 
 #include <fcntl.h>

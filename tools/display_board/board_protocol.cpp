@@ -1,3 +1,4 @@
+// The display board link: mode names and what the board is sent and answers.
 #include "tools/display_board/board_protocol.h"
 
 namespace display_board {

@@ -1,3 +1,4 @@
+// The board's answers to the clear command.
 #include "tools/display_board/board_reply.h"
 
 #include "tools/display_board/board_protocol.h"

@@ -1,3 +1,4 @@
+// One readable line per board event, for the board's console.
 #include "tools/display_board/event_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Splits the bytes the board receives into text frames, clear commands and stray bytes.
 #include "tools/display_board/frame_parser.h"
 
 #include "tools/display_board/board_protocol.h"

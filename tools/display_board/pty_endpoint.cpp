@@ -1,3 +1,4 @@
+// The board's end of a pseudo-terminal, raw and non-blocking.
 #include "tools/display_board/pty_endpoint.h"
 
 #include <fcntl.h>

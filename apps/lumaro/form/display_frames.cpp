@@ -1,3 +1,4 @@
+// The bytes of the text frame and the clear command that the program writes to the display board.
 #include "apps/lumaro/form/display_frames.h"
 
 std::string DisplayTextFrame(char modeLetter, const std::string& text) {

@@ -1,3 +1,4 @@
+// TForm1 of Lumaro: reads the stored form, sends framed text and the clear command, shows the reply.
 #include "apps/lumaro/form/lumaro_form.h"
 
 #include "apps/lumaro/adpacket.h"

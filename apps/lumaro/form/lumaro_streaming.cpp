@@ -1,3 +1,4 @@
+// Registers the classes Lumaro's stored form names, so that the form reader can create them.
 #include "apps/lumaro/form/lumaro_streaming.h"
 
 #include "apps/lumaro/adpacket.h"

@@ -1,3 +1,4 @@
+// The application's exception handling and title, as non-visual code sees them.
 #include "platform/vcl/core/application_hooks.h"
 
 #include <unistd.h>

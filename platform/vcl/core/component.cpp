@@ -1,3 +1,4 @@
+// TComponent: owner and owned components, component state, Loaded and Notification.
 #include "platform/vcl/core/component.h"
 
 #include <algorithm>

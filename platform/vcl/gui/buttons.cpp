@@ -1,3 +1,4 @@
+// Buttons, bit buttons, check boxes and radio buttons over Qt widgets.
 #include <QCheckBox>
 #include <QIcon>
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// TComboBox over a Qt combo box, with its Items as a string list.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>

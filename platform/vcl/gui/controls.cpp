@@ -1,3 +1,4 @@
+// TControl and TWinControl: geometry, visibility, fonts, and Qt events turned into ours.
 #include "platform/vcl/gui/controls.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Runs every message box, file dialog and modal form, and lets tests script them.
 #include "platform/vcl/gui/dialog_service.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// MessageBox, ShowMessage and the open and save dialogs.
 #include "platform/vcl/gui/dialogs.h"
 
 #include "platform/vcl/gui/dialog_service_qt.h"

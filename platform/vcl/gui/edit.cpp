@@ -1,3 +1,4 @@
+// TEdit over a Qt line edit, with MaxLength that never cuts existing text.
 #include <QLineEdit>
 #include <QValidator>
 

@@ -1,3 +1,4 @@
+// Image, bevel and timer.
 #include <QPainter>
 #include <QTimer>
 

@@ -1,3 +1,4 @@
+// Parses the text of a stored form description into a tree.
 #include "platform/vcl/gui/form_parser.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Creates a form's components from its stored description, with the loading rules.
 #include "platform/vcl/gui/form_reader.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// TForm and the application object on Qt's event loop; Enter and Escape on dialog buttons.
 #include "platform/vcl/gui/forms.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Colours, fonts, brushes, pens, bitmaps and the canvas custom-painted controls draw on.
 #include "platform/vcl/gui/graphics.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// Labels and group boxes.
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>

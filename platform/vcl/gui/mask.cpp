@@ -1,3 +1,4 @@
+// The masked edit and its mask language, for example "!999;1;_".
 #include "platform/vcl/gui/mask.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Page control and tab sheets.
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>

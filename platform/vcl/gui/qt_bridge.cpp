@@ -1,3 +1,4 @@
+// Private to the GUI backend: conversions between our types and Qt's, font faces, backing images.
 #include "platform/vcl/gui/qt_bridge.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// Saves a picture of a window to PNG, for tests and documentation.
 #include "platform/vcl/gui/screenshot.h"
 
 #include <QApplication>

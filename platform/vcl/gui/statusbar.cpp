@@ -1,3 +1,4 @@
+// The status bar and its panels.
 #include <QPainter>
 
 #include "platform/vcl/gui/comctrls.h"

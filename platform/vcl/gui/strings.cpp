@@ -1,3 +1,4 @@
+// String lists (TStrings) for the Items of combo boxes and the like.
 #include "platform/vcl/gui/strings.h"
 
 #include "platform/rtl/exceptions.h"

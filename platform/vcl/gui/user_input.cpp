@@ -1,3 +1,4 @@
+// Drives controls as a user would: clicks, keys and typing delivered through Qt.
 #include "platform/vcl/gui/user_input.h"
 
 #include <QAbstractItemView>

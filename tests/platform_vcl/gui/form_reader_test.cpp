@@ -1,3 +1,4 @@
+// Reading stored forms: order, references, Loaded, events by name, and refused descriptions.
 #include "platform/vcl/gui/form_reader.h"
 
 #include <gtest/gtest.h>
