@@ -50,6 +50,8 @@ std::shared_ptr<CommDevice> CommDevice::Open(const std::string& path, DWORD* err
     ReportOpenFailure(path, "not a serial device");
     return nullptr;
   }
+  // TIOCEXCL only adds to the flock for openers that do not lock; root passes it anyway and some
+  // drivers refuse it, so its result changes nothing and is not checked.
   ioctl(fd, TIOCEXCL);
 
   std::shared_ptr<CommDevice> device(new CommDevice(fd, path));

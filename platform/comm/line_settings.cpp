@@ -28,6 +28,8 @@ constexpr tcflag_t kFormatBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRT
 
 bool SameSettings(const termios& want, const termios& got, bool pseudoTerminal) {
   tcflag_t mask = kFormatBits;
+  // A pty's line discipline has no framing: Linux keeps CS8 and clears parity whatever was asked, so
+  // on a pty only the speed, stop bits, flow control and XON/XOFF characters can be compared.
   if (pseudoTerminal) mask &= ~(CSIZE | PARENB | PARODD | CMSPAR);
   return (want.c_cflag & mask) == (got.c_cflag & mask) && cfgetospeed(&want) == cfgetospeed(&got) &&
          (want.c_iflag & (IXON | IXOFF)) == (got.c_iflag & (IXON | IXOFF)) &&
