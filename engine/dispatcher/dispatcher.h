@@ -11,6 +11,9 @@
 // any operation here, ClosePort included (the close is then finished by the dispatcher thread).
 //
 // The device operations are virtual; TApdWin32Dispatcher (win32_dispatcher.h) supplies them.
+//
+// Each section below names the file that implements it; the worker threads themselves are in
+// dispatcher_threads.h, the table of dispatchers in dispatcher_list.h, the trigger records in triggers.h.
 #pragma once
 
 #include <atomic>
@@ -101,7 +104,7 @@ class TApdBaseDispatcher {
   // The open device, or a negative value.
   win::HANDLE ComHandle() const { return comHandle_.load(std::memory_order_acquire); }
 
-  // ---- Opening and closing ----------------------------------------------------------------------
+  // ---- Opening and closing (dispatcher.cpp) -------------------------------------------------------
   // baud, parity (Win32 code 0..4), data bits, stop bits, device queue sizes, dop* options.
   // 0, -8, minus the system error of the device open or setup, or SetLine's code.
   std::int32_t OpenPort(const char* deviceName, std::int32_t baud, std::uint16_t parity,
@@ -115,7 +118,7 @@ class TApdBaseDispatcher {
   void ThreadGone(TApdDispatcherThread* thread);
   std::int32_t SetupQueues(std::uint32_t inSize, std::uint32_t outSize);
 
-  // ---- Line settings and flow control -----------------------------------------------------------
+  // ---- Line settings and flow control (dispatcher_line.cpp) ---------------------------------------
   // baud 0, parity 5, data bits 9, stop bits 3 keep the device's value.
   std::int32_t SetLine(std::int32_t baud, std::uint8_t parity, std::uint8_t dataBits, std::uint8_t stopBits);
   void GetLine(std::int32_t& baud, std::uint16_t& parity, std::uint8_t& dataBits, std::uint8_t& stopBits);
@@ -141,7 +144,7 @@ class TApdBaseDispatcher {
   // Non-zero on success (ClearCommBreak's result).
   std::int32_t SendBreak(std::int32_t ticks, bool pumpMessages);
 
-  // ---- Modem and line status --------------------------------------------------------------------
+  // ---- Modem and line status (dispatcher_line.cpp) ------------------------------------------------
   void RefreshLineErrors();
   void RefreshModemStatus();
   // The modem status byte (ms* bits); afterwards the byte is ANDed with keepMask.
@@ -154,7 +157,7 @@ class TApdBaseDispatcher {
   std::int32_t GetLineError();
   bool GetLineBreak();
 
-  // ---- Receive ring -----------------------------------------------------------------------------
+  // ---- Receive ring (dispatcher_input.cpp) --------------------------------------------------------
   // Inside a TRG_AVAIL/TRG_DATA dispatch the reads look at the bytes as the running handler sees
   // them, and the ring is consumed when the dispatch ends (by the most any handler read).
   bool ReadInput();  // dispatcher thread only
@@ -170,7 +173,7 @@ class TApdBaseDispatcher {
   std::uint32_t InBuffFree();
   std::int32_t FlushInBuffer();
 
-  // ---- Output ring ------------------------------------------------------------------------------
+  // ---- Output ring (dispatcher_output.cpp) --------------------------------------------------------
   // All or nothing: 0, -3006 (does not fit the free space), -3004.
   std::int32_t PutBlock(const void* bytes, std::uint32_t count);
   std::int32_t PutChar(std::uint8_t c) { return PutBlock(&c, 1); }
@@ -180,7 +183,7 @@ class TApdBaseDispatcher {
   void GetBufferSizes(std::uint32_t& inSize, std::uint32_t& outSize) const;
   std::uint32_t OutSize() const { return outSize_; }
 
-  // ---- Triggers ---------------------------------------------------------------------------------
+  // ---- Triggers (dispatcher_triggers.cpp) ---------------------------------------------------------
   void SetAvailLength(std::int32_t length);
   std::int32_t AvailLength() const { return availLength_.load(); }
   std::int32_t AddTimerTrigger();
@@ -202,7 +205,7 @@ class TApdBaseDispatcher {
   void RestoreTriggers(const TTriggerSave& save);
   static void FreeSavedTriggers(TTriggerSave& save);
 
-  // ---- Handler lists and dispatch ---------------------------------------------------------------
+  // ---- Handler lists and dispatch (dispatcher_dispatch.cpp) ---------------------------------------
   void RegisterWndHandler(win::HWND window);
   void DeregisterWndHandler(win::HWND window);
   void RegisterProcHandler(TTriggerProcHandler proc);
@@ -232,7 +235,7 @@ class TApdBaseDispatcher {
   std::int32_t SetUserData(void* value, std::int32_t index);
   std::int32_t GetUserData(void*& value, std::int32_t index);
 
-  // ---- Worker threads ---------------------------------------------------------------------------
+  // ---- Worker threads (dispatcher_threads.cpp, dispatcher_cycle.cpp) ------------------------------
   virtual void StartDispatcher() = 0;
   virtual void StopDispatcher() = 0;
   virtual std::int32_t ProcessCommunications() = 0;
@@ -241,7 +244,7 @@ class TApdBaseDispatcher {
   TDispThread* DispThread() const { return dispThread_.load(); }
   bool OnDispatcherThread() const;
 
-  // ---- Trace and log ----------------------------------------------------------------------------
+  // ---- Trace and log (engine/trace/dispatcher_trace*.cpp) -----------------------------------------
   bool TracingOn() const { return tracingOn_.load(); }
   bool LoggingOn() const { return loggingOn_.load(); }
   std::int32_t InitTrace(std::uint32_t entries);  // 0 or -1002 (above 4,000,000)
@@ -265,7 +268,7 @@ class TApdBaseDispatcher {
   std::int32_t ElapsedMs() const;
 
  protected:
-  // ---- Device layer -----------------------------------------------------------------------------
+  // ---- Device layer (win32_dispatcher.cpp) --------------------------------------------------------
   virtual std::int32_t EscapeComFunction(std::int32_t function) = 0;
   virtual std::int32_t FlushCom(std::int32_t queue) = 0;  // 1 input, 0 output
   virtual std::int32_t GetComError(win::COMSTAT& stat) = 0;
