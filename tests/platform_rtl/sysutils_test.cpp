@@ -85,3 +85,21 @@ TEST(ExceptionClassName, IsTheBareClassName) {
 }
 
 }  // namespace
+
+TEST(CompareText, IgnoresTheCaseOfAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"TForm1", "tform1", 0}, {"", "", 0},    {"abc", "ABD", -1}, {"b", "A", 1},
+      {"ab", "ABC", -1},       {"[", "a", -1},  // not a letter, though it sorts between 'Z' and 'a'
+      {"\xC1", "\xE1", -1},                      // bytes above ASCII compare as they are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    const int got = rtl::CompareText(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign);
+    EXPECT_EQ(rtl::SameText(c.a, c.b), c.sign == 0);
+  }
+}

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/qt_bridge.h"
 
 namespace vcl {
@@ -57,12 +58,6 @@ constexpr NamedColor kColorNames[] = {
     {"clInfoText", clInfoText},
     {"clInfoBk", clInfoBk},
 };
-
-bool SameTextCi(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -114,7 +109,7 @@ TColor ColorToRGB(TColor color) {
 
 bool IdentToColor(std::string_view name, TColor& color) {
   for (const NamedColor& c : kColorNames) {
-    if (SameTextCi(name, c.name)) {
+    if (rtl::SameText(name, c.name)) {
       color = c.value;
       return true;
     }

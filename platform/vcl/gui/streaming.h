@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/core/component.h"
 #include "platform/vcl/core/method.h"
 
@@ -42,28 +43,10 @@ class EReadError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 
-inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using rtl::SameText;
 
 struct CaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-  }
+  bool operator()(const std::string& a, const std::string& b) const { return rtl::CompareText(a, b) < 0; }
 };
 
 // One stored value as the reader found it.
