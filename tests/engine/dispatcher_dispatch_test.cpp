@@ -139,6 +139,24 @@ TEST(DispatcherDispatch, TheReadPositionAdvancesByTheLargestReadAndLeftoversWait
   EXPECT_EQ(ten.Received(), "0123456789abcdefgh") << "the leftovers come first";
 }
 
+TEST(DispatcherDispatch, ARingRefilledExactlyToTheLastNoticesPositionIsAnnouncedAgain) {
+  OpenPort port;
+  ASSERT_EQ(port.result, ecOK);
+  // A notice only for a full ring: both rounds end with the write position back where the last
+  // notice found it, so only counting arrivals (not comparing positions) sees the second round.
+  port.d->SetAvailLength(static_cast<std::int32_t>(DispatchBufferSize));
+  Recorder all(port.d.get());
+  port.d->RegisterEventHandler(all.Handler());
+  const std::string round(DispatchBufferSize, 'r');
+  for (std::size_t n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    port.pty.write(round);
+    ASSERT_TRUE(PumpUntil([&] { return all.Count(TRG_AVAIL) == n; }));
+    EXPECT_EQ(all.Take().back().wParam, DispatchBufferSize);
+  }
+  EXPECT_EQ(all.Received().size(), 2 * DispatchBufferSize);
+}
+
 TEST(DispatcherDispatch, NoNoticeBelowTheAvailLengthAndNoneToTheLonePortWindow) {
   DispatchPort port;
   ASSERT_EQ(port.result, ecOK);

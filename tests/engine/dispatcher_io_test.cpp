@@ -194,7 +194,17 @@ TEST(DispatcherIO, FlowControlChecksItsLimitsAndDriverLinesAreLeftAlone) {
   EXPECT_EQ(port.d->SetDTRLine(false), 1) << "DTR is driven by the driver now";
   EXPECT_EQ(port.d->SetFlowChars('A', 'B'), ecOK);
   EXPECT_EQ(port.d->SetSoftwareFlow(3072, 1024, 3), ecOK);
+  // Switching XON/XOFF on keeps the characters the port set, on the device too.
+  win::DCB dcb{};
+  ASSERT_TRUE(win::GetCommState(port.d->ComHandle(), &dcb));
+  EXPECT_EQ(dcb.XonChar, 'A');
+  EXPECT_EQ(dcb.XoffChar, 'B');
+  EXPECT_EQ(dcb.fInX, 1u);
+  EXPECT_EQ(dcb.fOutX, 1u);
   EXPECT_EQ(port.d->ClearSoftwareFlow(), ecOK);
+  ASSERT_TRUE(win::GetCommState(port.d->ComHandle(), &dcb));
+  EXPECT_EQ(dcb.fInX, 0u);
+  EXPECT_EQ(dcb.XonChar, 'A');
 }
 
 TEST(DispatcherIO, AnOutputFlushWhileAWriteIsPendingEmptiesTheRingAndLaterBytesGoOutWhole) {
