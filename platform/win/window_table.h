@@ -18,6 +18,7 @@ struct Window {
   std::string className;
   std::atomic<WNDPROC> procedure{nullptr};
   std::atomic<LONG_PTR> userData{0};
+  std::atomic<LONG_PTR> style{0};
   int extraSlots = 0;
   std::unique_ptr<std::atomic<LONG_PTR>[]> extra;
 };

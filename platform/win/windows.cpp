@@ -42,6 +42,8 @@ std::atomic<LONG_PTR>* Slot(Window& window, int index) {
   switch (index) {
     case GWLP_USERDATA:
       return &window.userData;
+    case GWL_STYLE:
+      return &window.style;
     default:
       if (index < 0 || index % kSlotBytes != 0 || index / kSlotBytes >= window.extraSlots) return nullptr;
       return &window.extra[index / kSlotBytes];
@@ -92,8 +94,12 @@ BOOL UnregisterClass(const char* className) {
   return TRUE;
 }
 
-HWND CreateWindow(const char* className, const char* windowName) {
+namespace {
+
+// Enters a new window into the table; no message is sent yet.
+HWND AddWindow(const char* className, DWORD style) {
   auto window = std::make_shared<Window>();
+  window->style = static_cast<LONG_PTR>(style);
   window->ownerThread = GetCurrentThreadId();
   window->queue = CurrentThreadQueue();
   Tables& tables = TheTables();
@@ -111,6 +117,26 @@ HWND CreateWindow(const char* className, const char* windowName) {
   window->extra = std::make_unique<std::atomic<LONG_PTR>[]>(window->extraSlots);
   tables.windows.emplace(window->handle, window);
   return window->handle;
+}
+
+}  // namespace
+
+HWND CreateWindow(const char* className, const char* windowName) {
+  return CreateWindowEx(className, windowName, 0, {});
+}
+
+HWND CreateWindowEx(const char* className, const char*, DWORD style,
+                    const std::function<void(HWND)>& beforeCreate) {
+  const HWND hwnd = AddWindow(className, style);
+  if (hwnd == 0) return 0;
+  if (beforeCreate) beforeCreate(hwnd);
+  auto window = LookupWindow(hwnd);
+  if (!window) return 0;
+  if (window->procedure.load()(hwnd, WM_CREATE, 0, 0) == -1) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  return IsWindow(hwnd) ? hwnd : 0;
 }
 
 std::shared_ptr<Window> LookupWindow(HWND hwnd) {
@@ -132,6 +158,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   // The procedure sees WM_DESTROY while the window still exists, so it can still use the window.
   window->procedure.load()(hwnd, WM_DESTROY, 0, 0);
+  if (IsWindow(hwnd)) window->procedure.load()(hwnd, WM_NCDESTROY, 0, 0);
   {
     Tables& tables = TheTables();
     std::lock_guard<std::mutex> lock(tables.mutex);

@@ -156,7 +156,7 @@ class MsgWait : public ::testing::Test {
   void SetUp() override {
     worker_ = std::thread([this] {
       hwnd_ = wintest::MakeWindow([this](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg != WM_DESTROY) log_.Add("proc " + std::to_string(msg));
+        if (msg != WM_DESTROY && msg != WM_NCDESTROY) log_.Add("proc " + std::to_string(msg));
         return 0;
       });
       SetEvent(created_);

@@ -76,6 +76,8 @@ TEST(Windows, DestroySendsWmDestroyThenTheHandleIsDeadForGood) {
   HWND hwnd = MakeWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
     if (msg == WM_DESTROY)
       log.Add(IsWindow(h) ? "destroy while alive" : "destroy after death");
+    else if (msg == WM_NCDESTROY)
+      log.Add(IsWindow(h) ? "ncdestroy while alive" : "ncdestroy after death");
     else
       log.Add("proc");
     return 0;
@@ -89,8 +91,38 @@ TEST(Windows, DestroySendsWmDestroyThenTheHandleIsDeadForGood) {
   EXPECT_FALSE(DestroyWindow(hwnd));
   Sleep(15);
   EXPECT_EQ(wintest::DrainQueue(), 0);  // the queued post and the timer went with the window
-  EXPECT_EQ(log.Entries(), Entries{"destroy while alive"});
+  EXPECT_EQ(log.Entries(), (Entries{"destroy while alive", "ncdestroy while alive"}));
   EXPECT_NE(MakeWindow(nullptr), hwnd);  // handles are not reused
+}
+
+// The creation hook runs before WM_CREATE, so a higher layer can tie the window to its object and
+// see WM_CREATE through its own procedure; -1 from WM_CREATE undoes the window.
+TEST(Windows, CreateWindowExRunsItsHookBeforeWmCreateAndKeepsTheStyle) {
+  for (const LRESULT answer : {LRESULT{0}, LRESULT{-1}}) {
+    Log log;
+    HWND made = 0;
+    HWND hwnd = CreateWindowEx(wintest::TestClassName(), "", WS_VSCROLL | 0x12, [&](HWND h) {
+      made = h;
+      log.Add("hook");
+      wintest::HandlerTable::Instance().Set(h, [&, answer](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_CREATE) log.Add("create");
+        if (msg == WM_DESTROY) log.Add("destroy");
+        if (msg == WM_NCDESTROY) log.Add("ncdestroy");
+        return msg == WM_CREATE ? answer : 0;
+      });
+    });
+    if (answer == 0) {
+      ASSERT_NE(hwnd, 0u);
+      EXPECT_EQ(GetWindowLongPtr(hwnd, GWL_STYLE), LONG_PTR{WS_VSCROLL | 0x12});
+      SetWindowLongPtr(hwnd, GWL_STYLE, 0x01);
+      EXPECT_EQ(GetWindowLongPtr(hwnd, GWL_STYLE), 0x01);
+      DestroyWindow(hwnd);
+    } else {
+      EXPECT_EQ(hwnd, 0u);
+      EXPECT_FALSE(IsWindow(made));
+    }
+    EXPECT_EQ(log.Entries(), (Entries{"hook", "create", "destroy", "ncdestroy"}));
+  }
 }
 
 TEST(Windows, OnlyTheOwnerThreadMayDestroy) {

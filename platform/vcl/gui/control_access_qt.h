@@ -31,6 +31,9 @@ class ControlAccess {
   static void KeyDown(TCustomControl& c, win::WORD& k, TShiftState s) { c.KeyDown(k, s); }
   static void KeyPress(TCustomControl& c, char& k) { c.KeyPress(k); }
   static void KeyUp(TCustomControl& c, win::WORD& k, TShiftState s) { c.KeyUp(k, s); }
+  static void Paint(TCustomControl& c) { c.Paint(); }
+  static WindowHost* Window(TCustomControl& c) { return c.window_.get(); }
+  static CanvasHost& Host(TCustomControl& c) { return *c.host_; }
   static void UserResized(TControl& c, int w, int h);
   static bool ClicksFromMouse(const TControl& c) { return c.clicksFromMouse_; }
 };
@@ -75,6 +78,11 @@ class CanvasWidget : public QWidget {
  private:
   CanvasHost& host_;
 };
+
+// The character message a key event makes (WM_CHAR's byte), or -1: Enter 0x0D, Backspace 0x08,
+// Tab 0x09, Escape 0x1B, Ctrl+A..Ctrl+Z 0x01..0x1A, else the typed character in the code page
+// (none when it has no byte there).
+int CharOfKey(const QKeyEvent& event);
 
 // Virtual key and shift state of a Qt key event (0 when it has none).
 win::WORD VirtualKeyOf(const QKeyEvent& event);

@@ -15,6 +15,7 @@
 #include "platform/vcl/core/application_hooks.h"
 #include "platform/vcl/gui/control_access_qt.h"
 #include "platform/vcl/gui/forms.h"
+#include "platform/vcl/gui/window_host_qt.h"
 
 namespace vcl {
 
@@ -35,6 +36,8 @@ class EventBridge : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (auto* cc = dynamic_cast<TCustomControl*>(&control_); cc != nullptr && cc->HandleAllocated())
+      return ToWindow(*cc, watched, event);
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -81,6 +84,74 @@ class EventBridge : public QObject {
   }
 
  private:
+  // A control with a window gets the mouse and the focus as window messages.
+  bool ToWindow(TCustomControl& cc, QObject* watched, QEvent* event) {
+    const win::HWND hwnd = cc.Handle();
+    auto keys = [](QMouseEvent* me) {
+      win::WPARAM k = 0;
+      if (me->buttons() & Qt::LeftButton) k |= win::MK_LBUTTON;
+      if (me->buttons() & Qt::RightButton) k |= win::MK_RBUTTON;
+      if (me->modifiers() & Qt::ShiftModifier) k |= win::MK_SHIFT;
+      if (me->modifiers() & Qt::ControlModifier) k |= win::MK_CONTROL;
+      return k;
+    };
+    auto pos = [&](QMouseEvent* me) {
+      const QPoint p = LocalPos(watched, me);
+      return win::MAKELPARAM(std::clamp(p.x(), -32768, 32767), std::clamp(p.y(), -32768, 32767));
+    };
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton && me->button() != Qt::RightButton) break;
+        Guarded([&] {
+          win::SendMessage(hwnd, win::WM_MOUSEACTIVATE, 0, 0);
+          win::SendMessage(hwnd, me->button() == Qt::LeftButton ? win::WM_LBUTTONDOWN : win::WM_RBUTTONDOWN,
+                           keys(me), pos(me));
+        });
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton && me->button() != Qt::RightButton) break;
+        const QPoint p = LocalPos(watched, me);
+        const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < control_.Width() && p.y() < control_.Height();
+        Guarded([&] {
+          win::SendMessage(hwnd, me->button() == Qt::LeftButton ? win::WM_LBUTTONUP : win::WM_RBUTTONUP,
+                           keys(me), pos(me));
+        });
+        if (me->button() == Qt::LeftButton && inside && ControlAccess::ClicksFromMouse(control_))
+          Guarded([&] { control_.Click(); });
+        break;
+      }
+      case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton)
+          Guarded([&] { win::SendMessage(hwnd, win::WM_LBUTTONDBLCLK, keys(me), pos(me)); });
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        Guarded([&] { win::SendMessage(hwnd, win::WM_MOUSEMOVE, keys(me), pos(me)); });
+        break;
+      }
+      case QEvent::FocusIn:
+        Guarded([&] {
+          FocusArrived(hwnd);
+          ControlAccess::DoEnter(cc);
+        });
+        break;
+      case QEvent::FocusOut:
+        Guarded([&] {
+          FocusLeft(hwnd);
+          ControlAccess::DoExit(cc);
+        });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
   QPoint LocalPos(QObject* watched, QMouseEvent* me) const {
     QWidget* own = WidgetOf(&control_);
     auto* from = qobject_cast<QWidget*>(watched);
@@ -172,6 +243,29 @@ win::WORD VirtualKeyOf(const QKeyEvent& e) {
   }
 }
 
+int CharOfKey(const QKeyEvent& e) {
+  const int k = e.key();
+  switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Escape:
+      return 0x1B;
+    default:
+      break;
+  }
+  if ((e.modifiers() & Qt::ControlModifier) && !(e.modifiers() & Qt::AltModifier) && k >= Qt::Key_A &&
+      k <= Qt::Key_Z)
+    return 1 + (k - Qt::Key_A);
+  const std::string bytes = rtl::Utf8ToAnsi(e.text().toStdString());
+  if (bytes.size() != 1 || (static_cast<unsigned char>(bytes[0]) < 0x20 && bytes[0] != 0x7F)) return -1;
+  return static_cast<unsigned char>(bytes[0]);
+}
+
 void ControlAccess::UserResized(TControl& c, int w, int h) {
   if (w == c.width_ && h == c.height_) return;
   c.width_ = w;
@@ -236,14 +330,20 @@ void CanvasHost::PaintIfDirty() {
 void CanvasWidget::paintEvent(QPaintEvent*) {
   // A paint raising inside a paint event must not open the error box there (no nested loop while
   // painting): report it once the event is done.
+  auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
+  WindowHost* window = cc != nullptr && cc->HandleAllocated() ? ControlAccess::Window(*cc) : nullptr;
   try {
-    host_.PaintIfDirty();
+    if (window != nullptr)
+      window->PaintPending();
+    else
+      host_.PaintIfDirty();
   } catch (...) {
     std::exception_ptr e = std::current_exception();
     QTimer::singleShot(0, [e] { Guarded([e] { std::rethrow_exception(e); }); });
   }
   QPainter p(this);
   p.drawImage(0, 0, host_.Image().image);
+  if (cc != nullptr && cc->HandleAllocated()) DrawCaret(cc->Handle(), p);
 }
 
 bool CanvasWidget::event(QEvent* event) {
@@ -264,6 +364,18 @@ bool CanvasWidget::event(QEvent* event) {
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
   if (cc == nullptr) return QWidget::keyPressEvent(event);
+  if (cc->HandleAllocated()) {
+    // As the window system delivers keys: the key-down message, then the character it makes.
+    const win::HWND hwnd = cc->Handle();
+    const win::WORD key = VirtualKeyOf(*event);
+    const int ch = CharOfKey(*event);
+    Guarded([&] {
+      if (key != 0) win::SendMessage(hwnd, win::WM_KEYDOWN, key, 0);
+      if (ch >= 0 && win::IsWindow(hwnd))
+        win::SendMessage(hwnd, win::WM_CHAR, static_cast<win::WPARAM>(ch), 0);
+    });
+    return;
+  }
   win::WORD key = VirtualKeyOf(*event);
   const TShiftState shift = ShiftOf(event->modifiers());
   Guarded([&] {
@@ -282,6 +394,11 @@ void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
   if (cc == nullptr) return QWidget::keyReleaseEvent(event);
   win::WORD key = VirtualKeyOf(*event);
   if (key == 0) return;
+  if (cc->HandleAllocated()) {
+    const win::HWND hwnd = cc->Handle();
+    Guarded([&] { win::SendMessage(hwnd, win::WM_KEYUP, key, 0); });
+    return;
+  }
   Guarded([&] { ControlAccess::KeyUp(*cc, key, ShiftOf(event->modifiers())); });
 }
 
@@ -741,18 +858,34 @@ TCustomControl::TCustomControl(TComponent* owner)
 }
 
 TCustomControl::~TCustomControl() {
+  DestroyHandle();
   if (QWidget* w = WidgetOf(this)) {
     delete w;
   }
 }
 
 TCanvas& TCustomControl::Canvas() { return host_->Canvas(); }
-void TCustomControl::Repaint() { host_->Repaint(); }
-void TCustomControl::Invalidate() { host_->Invalidate(); }
+
+void TCustomControl::Repaint() {
+  if (handle_ == 0) return host_->Repaint();
+  window_->Invalidate(nullptr, false);
+  window_->PaintPending();
+  host_->Image().Changed();
+}
+
+void TCustomControl::Invalidate() {
+  if (handle_ == 0) return host_->Invalidate();
+  window_->Invalidate(nullptr, false);
+}
 
 void TCustomControl::BoundsChanged() {
   TWinControl::BoundsChanged();
   host_->Resized();
+  if (handle_ != 0) {
+    window_->PlaceBars();
+    window_->Invalidate(nullptr, false);
+    window_->SendSizeIfChanged();
+  }
 }
 
 void TCustomControl::KeyDown(win::WORD& key, TShiftState shift) {

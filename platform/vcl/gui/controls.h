@@ -14,6 +14,7 @@
 #include "platform/vcl/core/component.h"
 #include "platform/vcl/core/method.h"
 #include "platform/vcl/gui/graphics.h"
+#include "platform/win/messages.h"
 #include "platform/win/types.h"
 
 namespace vcl {
@@ -24,6 +25,7 @@ namespace detail {
 struct Native;
 class ControlAccess;
 class CanvasHost;
+class WindowHost;
 }  // namespace detail
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -297,7 +299,20 @@ class TGraphicControl : public TControl {
   std::unique_ptr<detail::CanvasHost> host_;
 };
 
+// What a custom control asks of its window before the window is made.
+struct TCreateParams {
+  std::string WinClassName;  // a registered window class; empty: the platform's class for controls
+  win::DWORD Style = 0;      // GWL_STYLE: WS_HSCROLL, WS_VSCROLL and the class's own low 16 bits
+};
+
 // A windowed control that paints itself through its canvas and takes the keyboard.
+//
+// It may also have a window of the platform's window table (Handle, made on first use): the
+// window's procedure is the one of the class that CreateParams names, and the control subclasses
+// it, so WndProc sees every message first (the control's own sends, posts and timers, and the
+// widget's paints, keys, mouse, focus and size changes as WM_ messages) and passes on to the
+// class's procedure what it does not handle. With a window, painting goes through WM_PAINT with the
+// update area (window_api.h); without one the control paints the whole image through Paint.
 class TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* owner);
@@ -306,7 +321,19 @@ class TCustomControl : public TWinControl {
   TCanvas& Canvas();
   void Repaint() override;
   void Invalidate() override;
-  bool WantsKey(win::WORD key) const override { return wantAllKeys_; }
+  bool WantsKey(win::WORD key) const override;
+  void SetFocus() override;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+
+  // The window, created on first use (CreateParams, the window with WM_CREATE, then CreateWnd).
+  win::HWND Handle();
+  bool HandleAllocated() const { return handle_ != 0; }
+  // Destroys the window (WM_DESTROY, WM_NCDESTROY through WndProc); nothing when there is none.
+  void DestroyHandle();
+  // Destroys the window and makes a new one (a new handle) with fresh parameters.
+  void RecreateWnd();
+  void DestroyWnd() override { DestroyHandle(); }
 
  protected:
   virtual void Paint() {}
@@ -316,12 +343,29 @@ class TCustomControl : public TWinControl {
   virtual void KeyPress(char& key);
   virtual void KeyUp(win::WORD& key, TShiftState shift);
   void BoundsChanged() override;
+  void EnabledChanged() override;
   // Take Enter, Escape, Tab and the arrows instead of the form.
   bool wantAllKeys_ = false;
 
+  virtual void CreateParams(TCreateParams& params);
+  // Runs once the window exists (after its WM_CREATE).
+  virtual void CreateWnd() {}
+  // Every message to the window comes here first. The default runs the inherited key and mouse
+  // events for the key and button messages (a key zeroed by OnKeyDown / OnKeyPress goes no
+  // further), then passes the message on with DefaultHandler.
+  virtual win::LRESULT WndProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+  // The class's window procedure.
+  win::LRESULT DefaultHandler(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+
  private:
   friend class detail::ControlAccess;
+  friend class detail::WindowHost;
+  static win::LRESULT SubclassProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
   std::unique_ptr<detail::CanvasHost> host_;
+  std::unique_ptr<detail::WindowHost> window_;
+  win::HWND handle_ = 0;
+  win::WNDPROC classProc_ = nullptr;
+  bool creatingHandle_ = false;
 };
 
 }  // namespace vcl

@@ -1,8 +1,12 @@
 // Colours, fonts, brushes, pens, bitmaps and the canvas custom-painted controls draw on.
 #include "platform/vcl/gui/graphics.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <mutex>
+#include <vector>
 
 #include <algorithm>
 #include <cctype>
@@ -320,11 +324,21 @@ void TCanvas::TextOutFixed(int x, int y, const TRect& clip, bool opaque, std::st
   if (opaque) p.fillRect(ToQRect(clip), detail::ToQColor(brush_.Color));
   p.setFont(qf);
   p.setPen(detail::ToQColor(font_.Color()));
-  int pos = x;
-  for (char byte : text) {
-    const QString ch = detail::ToQString(std::string_view(&byte, 1));
-    p.drawText(pos, y + fm.ascent(), ch);
-    pos += advance > 0 ? advance : fm.horizontalAdvance(ch);
+  const QString all = detail::ToQString(text);
+  // A fixed face whose own advance is the cell width draws the run in one call; otherwise each
+  // character is placed at its cell.
+  const bool oneCall =
+      advance <= 0 || (all.size() == static_cast<qsizetype>(text.size()) && QFontInfo(qf).fixedPitch() &&
+                       fm.horizontalAdvance(QChar('M')) == advance);
+  if (oneCall) {
+    p.drawText(x, y + fm.ascent(), all);
+  } else {
+    int pos = x;
+    for (char byte : text) {
+      const QString ch = detail::ToQString(std::string_view(&byte, 1));
+      p.drawText(pos, y + fm.ascent(), ch);
+      pos += advance > 0 ? advance : fm.horizontalAdvance(ch);
+    }
   }
   p.end();
   surface_->Changed();
@@ -351,7 +365,73 @@ TTextMetric TCanvas::TextMetrics() const {
   tm.tmExternalLeading = std::max(0, fm.leading());
   tm.tmAveCharWidth = fm.averageCharWidth();
   tm.tmMaxCharWidth = fm.maxWidth();
+  tm.tmPitchAndFamily = QFontInfo(qf).fixedPitch() ? 0 : TMPF_FIXED_PITCH;
   return tm;
+}
+
+// ---- font handles ------------------------------------------------------------------------------
+
+namespace {
+
+struct FontTable {
+  std::mutex mutex;
+  std::vector<TFont> fonts;  // handle = index + 1
+};
+
+FontTable& TheFonts() {
+  static FontTable* table = new FontTable;  // handles stay valid for the process's life
+  return *table;
+}
+
+bool SameFace(const TFont& a, const TFont& b) {
+  return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
+         a.Charset() == b.Charset() && a.Pitch() == b.Pitch();
+}
+
+TFont StockFont() {
+  TFont f;
+  f.SetName("Terminal");
+  f.SetHeight(-12);
+  f.SetCharset(OEM_CHARSET);
+  f.SetPitch(fpFixed);
+  return f;
+}
+
+}  // namespace
+
+std::uint32_t TFont::Handle() const {
+  FontTable& t = TheFonts();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (std::size_t i = 0; i < t.fonts.size(); ++i)
+    if (SameFace(t.fonts[i], *this)) return static_cast<std::uint32_t>(i + 1);
+  TFont copy;
+  copy.Assign(*this);
+  copy.OnChange = nullptr;
+  t.fonts.push_back(copy);
+  return static_cast<std::uint32_t>(t.fonts.size());
+}
+
+HFONT StockOemFixedFont() { return StockFont().Handle(); }
+
+bool FontOfHandle(HFONT handle, TFont* font) {
+  if (handle == 0) {
+    if (font != nullptr) font->Assign(StockFont());
+    return true;
+  }
+  FontTable& t = TheFonts();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (handle > t.fonts.size()) return false;
+  if (font != nullptr) font->Assign(t.fonts[handle - 1]);
+  return true;
+}
+
+TTextMetric FontMetrics(HFONT handle) {
+  TFont f;
+  if (!FontOfHandle(handle, &f)) return {};
+  auto surface = std::make_shared<detail::Surface>();
+  TCanvas canvas(surface);
+  canvas.Font().Assign(f);
+  return canvas.TextMetrics();
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {

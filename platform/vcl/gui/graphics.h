@@ -105,6 +105,8 @@ class TFont : public TObject {
   void SetPitch(TFontPitch pitch);
 
   bool operator==(const TFont& other) const;
+  // The handle of this description (see HFONT).
+  std::uint32_t Handle() const;
 
   std::function<void()> OnChange;
 
@@ -168,7 +170,20 @@ struct TTextMetric {
   int tmExternalLeading = 0;
   int tmAveCharWidth = 0;
   int tmMaxCharWidth = 0;
+  // TMPF_FIXED_PITCH set means a font of variable pitch (the bit's well-known inverted sense).
+  int tmPitchAndFamily = 0;
 };
+inline constexpr int TMPF_FIXED_PITCH = 0x01;
+
+// A font handle: a small id naming one font description (name, height, style, character set and
+// pitch; the colour is not part of it). Equal descriptions get the same id; 0 is no font.
+using HFONT = std::uint32_t;
+// The stock fixed-pitch font of the OEM character set (a 12-pixel fixed face).
+HFONT StockOemFixedFont();
+// The description behind a handle (the stock font's for 0); false for an unknown handle.
+bool FontOfHandle(HFONT handle, TFont* font);
+// Metrics of the font a handle names (0: the stock font).
+TTextMetric FontMetrics(HFONT handle);
 
 class TBitmap;
 namespace detail {
