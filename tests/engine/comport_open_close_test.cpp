@@ -415,5 +415,40 @@ TEST_F(ComPortOpenClose, AThousandOpenCloseCyclesLeaveNoThreadDescriptorHandleOr
   EXPECT_EQ(LiveWindowsSince(firstWindow), 0);
 }
 
+TEST_F(ComPortOpenClose, FailedOpensLeaveNoEventObjectOrWindow) {
+  testsupport::ScopedComEnv missing(42, "/dev/no-such-serial-device");
+  auto holder = MakePort(41);
+  holder->SetOpen(true);
+  a.onNotice = [](bool opening) {
+    if (opening) throw std::runtime_error("not now");
+  };
+  FarEnd refusingEnd{43};
+  auto refusing = MakePort(43);
+  refusing->RegisterUserCallback(a.Callback());
+
+  win::HANDLE firstHandle = win::CreateEvent(win::FALSE, win::FALSE);
+  win::CloseHandle(firstHandle);
+  win::HWND firstWindow = win::CreateWindow("awComWindow", "");
+  win::DestroyWindow(firstWindow);
+  struct Case {
+    const char* what;
+    TApdComPort* port;
+    int com;
+  };
+  const Case cases[] = {{"missing device", port.get(), 42},
+                        {"device held by another port", port.get(), 41},
+                        {"a user refuses the opening", refusing.get(), 43}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    tc.port->SetComNumber(static_cast<std::uint16_t>(tc.com));
+    EXPECT_TRUE(RaisedBy([&] { tc.port->SetOpen(true); }));
+    EXPECT_FALSE(tc.port->Open());
+    // A worker of the refused open may still be counting itself out.
+    EXPECT_TRUE(PumpUntil([&] { return LiveHandlesSince(firstHandle) == 0; }, 3s))
+        << LiveHandlesSince(firstHandle) << " kernel objects left";
+    EXPECT_EQ(LiveWindowsSince(firstWindow), 0);
+  }
+}
+
 }  // namespace
 }  // namespace comporttest
