@@ -197,6 +197,8 @@ bool TApdBaseDispatcher::CheckStatusTriggers() {
           return (((t.Value & 0xFF) ^ modemStatus_) & (t.Value >> 8)) != 0;
         case stsLineStatus:
           return (t.Value & lineErrors_.load()) != 0;
+        // For the two output-ring types the notice's data is the trigger's threshold (the count it
+        // tests against), not the free or used count measured now.
         case stsOutbuffFree: {
           std::uint32_t freeSpace = OutBuffFree();
           data = t.Value;
