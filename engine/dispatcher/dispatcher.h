@@ -162,9 +162,9 @@ class TApdBaseDispatcher {
   // them, and the ring is consumed when the dispatch ends (by the most any handler read).
   bool ReadInput();  // dispatcher thread only
   bool CharReady();
-  std::int32_t GetChar(std::uint8_t& c);                    // 0 or -3007
-  std::int32_t PeekChar(std::uint8_t& c, std::uint32_t n);  // n counted from 1; 0 or -3007
-  // Copies count bytes; the count read or -3007 (too few waiting, or a negative count).
+  std::int32_t GetChar(std::uint8_t& c);                    // 0 or ecBufferIsEmpty
+  std::int32_t PeekChar(std::uint8_t& c, std::uint32_t n);  // n counted from 1; 0 or ecBufferIsEmpty
+  // Copies count bytes; the count read or ecBufferIsEmpty (too few waiting, or a negative count).
   std::int32_t GetBlock(void* dest, std::int32_t count);
   // Copies without consuming, from `offset` bytes past the read position; endPos: the ring
   // position behind the last byte copied.
@@ -174,7 +174,7 @@ class TApdBaseDispatcher {
   std::int32_t FlushInBuffer();
 
   // ---- Output ring (dispatcher_output.cpp) --------------------------------------------------------
-  // All or nothing: 0, -3006 (does not fit the free space), -3004.
+  // All or nothing: 0, ecOutputBufferTooSmall (does not fit the free space), ecPutBlockFail.
   std::int32_t PutBlock(const void* bytes, std::uint32_t count);
   std::int32_t PutChar(std::uint8_t c) { return PutBlock(&c, 1); }
   std::uint32_t OutBuffUsed();
@@ -187,8 +187,8 @@ class TApdBaseDispatcher {
   void SetAvailLength(std::int32_t length);
   std::int32_t AvailLength() const { return availLength_.load(); }
   std::int32_t AddTimerTrigger();
-  std::int32_t AddStatusTrigger(std::uint32_t sType);  // handle, or -1002
-  std::int32_t RemoveTrigger(std::int32_t handle);     // 0 or -5003
+  std::int32_t AddStatusTrigger(std::uint32_t sType);  // handle, or ecBadArgument
+  std::int32_t RemoveTrigger(std::int32_t handle);     // 0 or ecBadTriggerHandle
   std::int32_t SetTimerTrigger(std::int32_t handle, std::int32_t ticks, bool activate);
   std::int32_t TimerTicksRemaining(std::int32_t handle, std::int32_t& ticks);
   std::int32_t SetStatusTrigger(std::int32_t handle, std::uint32_t value, bool activate);
@@ -247,7 +247,7 @@ class TApdBaseDispatcher {
   // ---- Trace and log (engine/trace/dispatcher_trace*.cpp) -----------------------------------------
   bool TracingOn() const { return tracingOn_.load(); }
   bool LoggingOn() const { return loggingOn_.load(); }
-  std::int32_t InitTrace(std::uint32_t entries);  // 0 or -1002 (above 4,000,000)
+  std::int32_t InitTrace(std::uint32_t entries);  // 0 or ecBadArgument (above 4,000,000)
   void AddTraceEntry(char kind, std::uint8_t value);
   std::int32_t ClearTrace();
   void AbortTrace();
