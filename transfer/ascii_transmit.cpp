@@ -250,12 +250,14 @@ bool AsciiPrepareTransmit(TransferState& state) {
 }
 
 void AsciiTransmit(win::UINT msg, win::UINT triggerId, win::LPARAM lParam) {
-  TransferState* state = StepState(lParam);
+  TStepPin pin(lParam);
+  TransferState* state = pin.get();
   if (state == nullptr) return;
   TApdBaseDispatcher* d = StepDispatcher(lParam);
   win::CriticalSectionLock lock(state->Lock);
   TransferState& s = *state;
-  if (s.Ascii.State.load() == taDone) return;
+  // A notice that found the state just before its send ended has nothing left to do.
+  if (s.Ascii.State.load() == taDone || s.Ended) return;
   // Bytes arriving during a send change nothing.
   if (msg == TRG_AVAIL) triggerId = 0;
   do {

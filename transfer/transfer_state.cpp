@@ -1,12 +1,23 @@
 // The TransferState: creation, hooks, counters, status nesting and the notices to the window.
 #include "transfer/transfer_state.h"
 
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
 #include "engine/dispatcher/dispatcher.h"
 #include "engine/dispatcher/dispatcher_list.h"
 #include "engine/port/comport.h"
 #include "platform/win/messages.h"
 
 namespace {
+
+// The states that exist; a step pins one only while it is in here.
+std::mutex gLiveLock;
+std::unordered_set<const TransferState*>& LiveStates() {
+  static std::unordered_set<const TransferState*> live;
+  return live;
+}
 
 // A notice that the window has not answered within the limit counts as answered 0.
 win::LRESULT SendNotice(const TransferState& state, win::UINT msg, win::WPARAM wParam) {
@@ -31,10 +42,21 @@ std::int32_t CreateTransferState(std::unique_ptr<TransferState>& state, TApdCust
     return SendNotice(s, XFR_ACCEPTFILE, 0) == 1;
   };
   InstallFileHooks(*state);
+  std::lock_guard<std::mutex> lock(gLiveLock);
+  LiveStates().insert(state.get());
   return 0;
 }
 
-void FreeTransferState(std::unique_ptr<TransferState>& state) { state.reset(); }
+void FreeTransferState(std::unique_ptr<TransferState>& state) {
+  if (!state) return;
+  {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    LiveStates().erase(state.get());
+  }
+  // A pinned step finds the send ended (or takes the lock for a moment) and leaves at once.
+  while (state->StepPins.load() > 0) std::this_thread::yield();
+  state.reset();
+}
 
 void InstallFileHooks(TransferState& state) {
   state.Hooks.OpenSource = &OpenSourceFile;
@@ -104,12 +126,20 @@ TApdBaseDispatcher* StepDispatcher(win::LPARAM lParam) {
   return DispatcherAt(static_cast<std::int32_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF));
 }
 
-TransferState* StepState(win::LPARAM lParam) {
+TStepPin::TStepPin(win::LPARAM lParam) {
   TApdBaseDispatcher* d = StepDispatcher(lParam);
-  if (d == nullptr) return nullptr;
+  if (d == nullptr) return;
+  std::lock_guard<std::mutex> lock(gLiveLock);
   void* data = nullptr;
-  if (d->GetUserData(data, 1) < 0) return nullptr;
-  return static_cast<TransferState*>(data);
+  if (d->GetUserData(data, 1) < 0 || data == nullptr) return;
+  auto* state = static_cast<TransferState*>(data);
+  if (LiveStates().count(state) == 0) return;
+  ++state->StepPins;
+  state_ = state;
+}
+
+TStepPin::~TStepPin() {
+  if (state_ != nullptr) --state_->StepPins;
 }
 
 TApdBaseDispatcher* PortDispatcher(TApdCustomComPort* port) {

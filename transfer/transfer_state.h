@@ -153,6 +153,7 @@ struct TransferState {
   win::CriticalSection Lock;
   bool ForceStatus = false;  // test the status timer at the next step
   std::atomic<std::int32_t> StatusNesting{0};
+  std::atomic<std::int32_t> StepPins{0};  // steps on their way in (TStepPin)
   std::uint32_t BlockErrors = 0;
   std::uint32_t TotalErrors = 0;
   std::uint32_t Overhead = 0;
@@ -188,6 +189,7 @@ struct TransferState {
 // Allocates the state with its defaults and default hooks; 0.
 std::int32_t CreateTransferState(std::unique_ptr<TransferState>& state, TApdCustomComPort* port,
                                  std::uint32_t flags);
+// Waits for the steps still holding a pin on the state, then frees it.
 void FreeTransferState(std::unique_ptr<TransferState>& state);
 // The six file hooks: the source-file routines and (unused here) the target ones.
 void InstallFileHooks(TransferState& state);
@@ -218,8 +220,22 @@ void NotifyStatus(TransferState& state, std::uint16_t options);
 void NotifyLog(TransferState& state, std::uint16_t code);
 bool AskNextFile(TransferState& state);
 
-// The dispatcher a step's lParam names (its high 16 bits), and the state in its user slot 1.
+// The dispatcher a step's lParam names (its high 16 bits).
 TApdBaseDispatcher* StepDispatcher(win::LPARAM lParam);
-TransferState* StepState(win::LPARAM lParam);
+
+// The state in that dispatcher's user slot 1, held alive while the pin lives: FreeTransferState
+// waits for the pins of a step that found the state just before its send ended. Empty when the slot
+// holds no live state.
+class TStepPin {
+ public:
+  explicit TStepPin(win::LPARAM lParam);
+  ~TStepPin();
+  TStepPin(const TStepPin&) = delete;
+  TStepPin& operator=(const TStepPin&) = delete;
+  TransferState* get() const { return state_; }
+
+ private:
+  TransferState* state_ = nullptr;
+};
 // The port's dispatcher while it is open or closing (never opens a port); none otherwise.
 TApdBaseDispatcher* PortDispatcher(TApdCustomComPort* port);
