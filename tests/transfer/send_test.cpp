@@ -34,15 +34,15 @@ TEST_P(WholeFile, EveryByteArrivesOnceAndInOrder) {
   EXPECT_EQ(protocol_->BytesTransferred(), static_cast<std::int64_t>(data.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WholeFile,
-                         ::testing::Values(SendCase{"AllByteValues",
-                                                    AllByteValues(2)},  // 0x1A and 0x00 included
-                                           SendCase{"LongLineWithoutLineEnd", std::string(700, 'x')},
-                                           SendCase{"Lines", "one\r\ntwo\r\n\r\nthree"},
-                                           SendCase{"OneBlock", std::string(60, 'b')}, SendCase{"Empty", ""},
-                                           // Larger than the 8 KB read window and the 4 KB output ring.
-                                           SendCase{"LargerThanWindowAndRing", AllByteValues(36) + "tail"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, WholeFile,
+    ::testing::Values(SendCase{"AllByteValues", AllByteValues(2)},  // 0x1A and 0x00 included
+                      SendCase{"LongLineWithoutLineEnd", std::string(700, 'x')},
+                      SendCase{"Lines", "one\r\ntwo\r\n\r\nthree"},
+                      SendCase{"OneBlock", std::string(60, 'b')}, SendCase{"Empty", ""},
+                      // Larger than the 8 KB read window and the 4 KB output ring.
+                      SendCase{"LargerThanWindowAndRing", AllByteValues(36) + "tail"}),
+    [](const ::testing::TestParamInfo<SendCase>& p) { return std::string(p.param.name); });
 
 // Byte i cannot arrive before i character delays have passed since the send began; the whole send
 // ends no sooner than n delays and well within what the timer ticks add.
