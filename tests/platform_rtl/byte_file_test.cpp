@@ -1,3 +1,4 @@
+// The run-time library's byte files: block reads and writes, what opens, and the I/O result codes.
 #include "platform/rtl/byte_file.h"
 
 #include <gtest/gtest.h>

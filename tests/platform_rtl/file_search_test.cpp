@@ -1,3 +1,4 @@
+// The run-time library's file search: masks, literal names, what is found and the failure results.
 #include "platform/rtl/file_search.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,8 @@ struct SendCase {
   std::string data;
 };
 
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
 class WholeFile : public TransferTest, public ::testing::WithParamInterface<SendCase> {};
 
 TEST_P(WholeFile, EveryByteArrivesOnceAndInOrder) {
