@@ -61,6 +61,19 @@ void FlushOnAbort(TransferState& s) {
   if (s.Port != nullptr && s.Port->PortState() == psOpen) Quietly([&] { s.Port->FlushOutBuffer(); });
 }
 
+// Waits a delay out in the step while the step's waits stay below the limit; otherwise arms the
+// protocol timer for it and answers false (the block goes on when the timer fires).
+bool Pause(TransferState& s, std::uint32_t ms, std::int32_t ticks, std::uint32_t& busy) {
+  if (busy + ms < s.Ascii.BusyWaitLimit) {
+    BusyWaitMs(ms);
+    busy += ms;
+    return true;
+  }
+  ArmTimer(s, ticks);
+  s.Ascii.State = taSendDelay;
+  return false;
+}
+
 // Writes the rest of the block; false when it stopped for a delay timer.
 bool AsciiSendBlock(TransferState& s) {
   AsciiArea& a = s.Ascii;
@@ -81,26 +94,8 @@ bool AsciiSendBlock(TransferState& s) {
     } else {
       AsciiPutChar(s, c);
     }
-    if (c == a.EOLChar && a.LineDelay > 0) {
-      if (busy + a.LineDelay < a.BusyWaitLimit) {
-        BusyWaitMs(a.LineDelay);
-        busy += a.LineDelay;
-      } else {
-        ArmTimer(s, a.LineDelayTicks);
-        a.State = taSendDelay;
-        return false;
-      }
-    }
-    if (a.CharDelay > 0) {
-      if (busy + a.CharDelay < a.BusyWaitLimit) {
-        BusyWaitMs(a.CharDelay);
-        busy += a.CharDelay;
-      } else {
-        ArmTimer(s, a.CharDelayTicks);
-        a.State = taSendDelay;
-        return false;
-      }
-    }
+    if (c == a.EOLChar && a.LineDelay > 0 && !Pause(s, a.LineDelay, a.LineDelayTicks, busy)) return false;
+    if (a.CharDelay > 0 && !Pause(s, a.CharDelay, a.CharDelayTicks, busy)) return false;
   }
   return true;
 }

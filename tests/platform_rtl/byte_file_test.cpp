@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/rtl/io_result.h"
+#include "tests/support/temp_folder.h"
 
 using namespace rtl;
 
@@ -17,13 +18,8 @@ namespace {
 
 class ByteFileFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/bytefileXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  std::string dir_;
+  testsupport::TempFolder folder_;
+  const std::string dir_ = folder_.Path();
 };
 
 TEST_F(ByteFileFolder, ReadsInBlocksWithAShortReadAtTheEnd) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/io_result.h"
+#include "tests/support/temp_folder.h"
 
 using namespace rtl;
 
@@ -22,15 +23,12 @@ constexpr int kSendAttr = faReadOnly | faHidden | faSysFile | faArchive;  // 0x2
 class SearchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/filesearchXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.empty());
     for (const char* name : {"b.TXT", "a.txt", "notes", ".hidden.txt", "star*name.txt", "x.hex"})
-      std::ofstream(dir_ + "/" + name) << name;
+      folder_.Write(name, name);
     ASSERT_EQ(::mkdir((dir_ + "/sub.txt").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir_ + "/pipe.txt").c_str(), 0644), 0);
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
   std::vector<std::string> All(const std::string& mask, int attr = kSendAttr, int* first = nullptr) {
     std::vector<std::string> names;
@@ -45,7 +43,8 @@ class SearchFolder : public ::testing::Test {
     FindClose(rec);
     return names;
   }
-  std::string dir_;
+  testsupport::TempFolder folder_;
+  const std::string dir_ = folder_.Path();
 };
 
 TEST(MatchesMask, WindowsWildcardsWithoutRegardToCase) {

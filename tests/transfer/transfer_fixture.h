@@ -25,6 +25,7 @@
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/pump.h"
+#include "tests/support/temp_folder.h"
 #include "transfer/protocol.h"
 #include "transfer/transfer_state.h"
 
@@ -113,24 +114,7 @@ struct Events {
   }
 };
 
-// A folder of its own for each test.
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/transferXXXXXX";
-    if (::mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~TempFolder() { std::system(("rm -rf " + path_).c_str()); }
-  const std::string& Path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& data) const {
-    const std::string full = path_ + "/" + name;
-    std::ofstream(full, std::ios::binary) << data;
-    return full;
-  }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 // Every byte value, `rounds` times.
 inline std::string AllByteValues(int rounds) {
