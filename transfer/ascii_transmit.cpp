@@ -232,6 +232,8 @@ bool AsciiPrepareTransmit(TransferState& state) {
   ResetTransferCounters(state);
   NotifyFirstStatus(state);
   if (!state.Hooks.NextFile(state)) {
+    // A next-file event may answer nothing without a reason: the send still ends as a failure.
+    if (state.ProtocolError.load() == 0) ReportTransferError(state, ecNoMatchingFiles);
     NotifyLastStatus(state);
     return false;
   }

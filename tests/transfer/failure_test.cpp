@@ -42,6 +42,17 @@ TEST_F(TransferTest, WhatCannotBeSentEndsWithItsErrorFirstAndTheSameCodeAtTheFin
   EXPECT_EQ(far.Bytes(), "");
 }
 
+void NameNoFile(void*, vcl::TObject*, TPassString& name) { name.clear(); }
+
+TEST_F(TransferTest, ANextFileEventThatNamesNoFileFailsTheSend) {
+  OpenPort();
+  protocol_->OnProtocolNextFile = TProtocolNextFileEvent::OfFunction<&NameNoFile>(nullptr);
+  StartSend(folder_.Write("x.txt", "x"));
+  EXPECT_EQ(AwaitFinish(2s), ecNoMatchingFiles);
+  EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecNoMatchingFiles});
+  EXPECT_FALSE(protocol_->InTransfer());
+}
+
 // Tests run as root, so a file the process may not read is played by the open hook.
 TEST_F(TransferTest, AnUnreadableFileFailsTheSendWithLogCodeSix) {
   OpenPort();
