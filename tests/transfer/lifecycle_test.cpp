@@ -1,0 +1,198 @@
+// A send against the component's and the port's life: cancel, close, a second send, destruction,
+// loading from a form, and the main thread staying responsive.
+#include "engine/errors/error_codes.h"
+#include "engine/errors/errors.h"
+#include "tests/transfer/transfer_fixture.h"
+
+namespace transfertest {
+namespace {
+
+TEST_F(TransferTest, ClosingThePortCancelsTheSendAndLeavesNoTriggerBehind) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("long.txt", std::string(5000, 'q')));
+  ASSERT_TRUE(protocol_->InTransfer());
+  const TransferState& s = protocol_->State();
+  const std::vector<std::uint16_t> handles = {s.TimeoutTrigger, s.StatusTrigger, s.OutBuffFreeTrigger,
+                                              s.OutBuffUsedTrigger, s.NoCarrierTrigger};
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
+  port_->SetOpen(false);
+  EXPECT_EQ(AwaitFinish(2s), ecCancelRequested);
+  EXPECT_FALSE(protocol_->InTransfer());
+
+  // The triggers the port saved at the close come back at the next open: none of the send's.
+  OpenPort();
+  TApdBaseDispatcher* d = port_->Dispatcher();
+  for (std::uint16_t h : handles) {
+    std::int32_t ticks = 0;
+    EXPECT_EQ(d->TimerTicksRemaining(h, ticks), ecBadTriggerHandle) << h;
+    EXPECT_EQ(d->SetStatusTrigger(h, 1, false), ecBadTriggerHandle) << h;
+  }
+  // And the next send runs whole.
+  const std::size_t before = far.Count();
+  StartSend(folder_.Write("short.txt", "after"));
+  EXPECT_EQ(AwaitFinish(), 0);
+  testsupport::PumpFor(100ms);
+  far.Stop();
+  EXPECT_EQ(far.Bytes().substr(before), "after");
+}
+
+TEST_F(TransferTest, AbortTransferEndsWithCancelRequested) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("long.txt", std::string(5000, 'a')));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() >= 60; }));
+  protocol_->AbortTransfer();
+  EXPECT_FALSE(protocol_->InTransfer());
+  EXPECT_EQ(AwaitFinish(2s), ecCancelRequested);
+  EXPECT_EQ(events_.logs.back(), lfTransmitOk);  // a cancel is no failure of the send itself
+  protocol_->AbortTransfer();                    // nothing runs: nothing happens
+  far.Stop();
+  EXPECT_LT(far.Count(), 5000u);
+}
+
+TEST_F(TransferTest, ASecondSendWhileOneRunsIsIgnored) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  const std::string data(400, 'f');
+  StartSend(folder_.Write("first.txt", data));
+  StartSend(folder_.Write("second.txt", "second"));
+  EXPECT_EQ(AwaitFinish(), 0);
+  EXPECT_FALSE(AwaitFinish(300ms).has_value());  // one send, one finish
+  far.Stop();
+  EXPECT_EQ(far.Bytes(), data);
+}
+
+// A send that finishes while the next one has already begun (its finish notice still queued) must
+// not take the port callback away from the new send: closing the port still cancels it.
+TEST_F(TransferTest, ALateFinishLeavesTheNextSendCancellableByAClose) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("empty.txt", ""));  // ends inside BeginSend; its finish is posted
+  ASSERT_FALSE(protocol_->InTransfer());
+  StartSend(folder_.Write("long.txt", std::string(5000, 'n')));
+  ASSERT_TRUE(protocol_->InTransfer());
+  EXPECT_EQ(AwaitFinish(1s), 0);  // the first send's finish
+  port_->SetOpen(false);
+  EXPECT_EQ(AwaitFinish(2s), ecCancelRequested);
+  EXPECT_FALSE(protocol_->InTransfer());
+}
+
+TEST_F(TransferTest, DestroyingTheComponentDuringASendIsSafe) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("long.txt", std::string(5000, 'd')));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
+  delete protocol_;
+  protocol_ = nullptr;
+  testsupport::PumpFor(200ms);
+  const std::size_t after = far.Count();
+  testsupport::PumpFor(200ms);
+  EXPECT_LE(far.Count(), after + 60);  // at most the block already in the ring
+  port_->SetOpen(false);
+  OpenPort();
+  port_->SetOpen(false);
+}
+
+// A window of the test that counts the messages posted to it.
+int gPosted = 0;
+win::LRESULT CountingProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+  if (msg == win::WM_USER) {
+    ++gPosted;
+    return 0;
+  }
+  return win::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The delays are waited out on the dispatcher thread: the main thread goes on handling messages.
+TEST_F(TransferTest, TheMainThreadHandlesAPostedMessageQuicklyDuringADelayedSend) {
+  static const bool registered = [] {
+    win::WNDCLASS wc;
+    wc.lpszClassName = "TransferCountingWindow";
+    wc.lpfnWndProc = &CountingProc;
+    return win::RegisterClass(wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const win::HWND window = win::CreateWindow("TransferCountingWindow", "");
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("slow.txt", std::string(200, 's')), 10);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 5; }));
+  for (int round = 0; round < 20; ++round) {
+    const int before = gPosted;
+    const auto posted = Clock::now();
+    win::PostMessage(window, win::WM_USER, 0, 0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return gPosted > before; }, 1s));
+    EXPECT_LT(Clock::now() - posted, 100ms) << "round " << round;
+    testsupport::PumpFor(20ms);
+  }
+  EXPECT_TRUE(protocol_->InTransfer());
+  protocol_->AbortTransfer();
+  EXPECT_EQ(AwaitFinish(2s), ecCancelRequested);
+  win::DestroyWindow(window);
+}
+
+TEST_F(TransferTest, WithoutAPortBeginSendRaisesAndAPortBoundLaterWorks) {
+  protocol_->SetComPort(nullptr);
+  protocol_->SetProtocolType(ptAscii);
+  protocol_->SetFileMask(folder_.Write("p.txt", "port"));
+  try {
+    protocol_->BeginSend();
+    FAIL() << "no exception";
+  } catch (const EPortNotAssigned& e) {
+    EXPECT_EQ(e.ErrorCode, ecPortNotAssigned);
+  }
+  protocol_->SetComPort(port_);
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  protocol_->BeginSend();
+  EXPECT_EQ(AwaitFinish(), 0);
+  testsupport::PumpFor(100ms);
+  far.Stop();
+  EXPECT_EQ(far.Bytes(), "port");
+}
+
+TEST(ProtocolComponent, AStoredZmodemTypeLoadsAndTheAsciiCopiesApplyOnSelection) {
+  win::SetMainThread();
+  vcl::TComponent form(nullptr);
+  auto* p = new TApdProtocol(&form);
+  EXPECT_EQ(p->ProtocolType(), ptNoProtocol);
+  p->SetLoadingState();
+  p->SetProtocolType(ptZmodem);
+  p->SetAsciiCharDelay(7);  // only the copy while Zmodem is selected
+  p->Loaded();
+  EXPECT_EQ(p->ProtocolType(), ptZmodem);
+  EXPECT_EQ(p->State().Ascii.CharDelay, 0u);
+  p->SetAsciiLineDelay(40);
+  p->SetProtocolType(ptAscii);
+  EXPECT_EQ(p->State().Ascii.CharDelay, 7u);
+  EXPECT_EQ(p->State().Ascii.LineDelay, 40u);
+  EXPECT_EQ(p->AsciiCharDelay(), 7u);
+  p->SetProtocolType(ptAscii);  // the same type at run time: nothing
+  EXPECT_EQ(p->State().BlockLen, 60u);
+  p->SetBlockCheckMethod(bcmCrc32);  // not for ASCII: nothing
+  EXPECT_EQ(p->BlockCheckMethod(), bcmNone);
+  EXPECT_EQ(TApdProtocol::StatusText(4707), "File skipped ");
+  EXPECT_EQ(TApdProtocol::StatusText(4730), "");
+  EXPECT_EQ(p->FileMask(), "*.*");
+  EXPECT_EQ(p->TransmitTimeout(), 1092u);
+  EXPECT_EQ(p->FinishWait(), 364u);
+  EXPECT_TRUE(p->UpcaseFileNames());
+  EXPECT_EQ(p->Version(), "v3.04");
+}
+
+TEST(ProtocolComponent, TakesTheOwnersFirstPortAndForgetsItWhenTheFormFreesIt) {
+  win::SetMainThread();
+  vcl::TComponent form(nullptr);
+  auto* port = new TApdComPort(&form);
+  auto* p = new TApdProtocol(&form);
+  EXPECT_EQ(p->ComPort(), port);
+  delete port;
+  EXPECT_EQ(p->ComPort(), nullptr);
+  auto* later = new TApdComPort(nullptr);
+  form.InsertComponent(later);
+  EXPECT_EQ(p->ComPort(), later);
+}
+
+}  // namespace
+}  // namespace transfertest
