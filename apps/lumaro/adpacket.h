@@ -74,7 +74,6 @@ class TApdDataPacket : public TApdBaseComponent {
   // Everything below runs with the manager's lock held (or without a manager).
   void Arm();
   void Disarm();
-  void Rearm();
   // Arms and, when the settings cannot make a packet, leaves it disabled and hands back the error.
   std::exception_ptr ArmOrDisable();
   void ArmChecks() const;
