@@ -138,7 +138,10 @@ win::LRESULT TApdCustomTerminal::WndProc(win::UINT msg, win::WPARAM wParam, win:
       return 0;
     case win::WM_SIZE: {
       const win::LRESULT r = TApdBaseWinControl::WndProc(msg, wParam, lParam);
-      if ((Send(TRM_GETCELLSIZE, 0, 0) & 0xFF) != 0 && DisplayRows() == 0) SetDisplayRows(1);
+      // Only a test for no row at all: the stored DisplayRows stays what was asked for, so that a
+      // font change while loading sizes the window to that many rows of the new cell.
+      const int cellHeight = static_cast<int>(Send(TRM_GETCELLSIZE, 0, 0) & 0xFF);
+      if (cellHeight != 0 && ClientHeight() / cellHeight == 0) SetDisplayRows(1);
       return r;
     }
     default:
@@ -181,6 +184,11 @@ void TApdCustomTerminal::Recreate() {
   if (savedState_ != nullptr) {
     SendPointer(TRM_SAVESTATE, 1, savedState_);
     savedState_ = nullptr;
+  }
+  {
+    // The new window was made with the default grid and shrank to its page; the old size again.
+    WindowCall call(windowDepth);
+    SetBounds(Left(), Top(), rememberedWidth_, rememberedHeight_);
   }
   if (comPort_ != nullptr) comPort_->RegisterUserWindow(Handle());
   if (active_) StartTerminal(false);
