@@ -84,6 +84,7 @@ void TadTerminalArray::Relay(int rows, int stride) {
   }
   items_ = std::move(block);
   stride_ = stride;
+  base_ = 0;
 }
 
 void TadTerminalArray::SetColumns(int count) {
@@ -153,17 +154,21 @@ void TadTerminalArray::ScrollRows(int count, int firstRow, int lastRow) {
   const std::size_t rowBytes = rowItems * itemSize_;
   const int by = count > 0 ? count : -count;
   if (by > span) {
-    FillItems(Row(firstRow), std::size_t(span + 1) * rowItems);
+    for (int r = firstRow; r <= lastRow; ++r) FillItems(Row(r), rowItems);
     return;
   }
-  const std::size_t movedBytes = std::size_t(span + 1 - by) * rowBytes;
-  if (count > 0) {
-    std::memmove(Row(firstRow), Row(firstRow + by), movedBytes);
-    FillItems(Row(lastRow - by + 1), std::size_t(by) * rowItems);
+  if (firstRow == 0 && lastRow == rows_ - 1) {
+    // Every row moves: turn the ring.
+    base_ = count > 0 ? (base_ + by) % rows_ : (base_ + rows_ - by) % rows_;
+  } else if (count > 0) {
+    for (int r = firstRow; r <= lastRow - by; ++r) std::memcpy(Row(r), Row(r + by), rowBytes);
   } else {
-    std::memmove(Row(firstRow + by), Row(firstRow), movedBytes);
-    FillItems(Row(firstRow), std::size_t(by) * rowItems);
+    for (int r = lastRow; r >= firstRow + by; --r) std::memcpy(Row(r), Row(r - by), rowBytes);
   }
+  if (count > 0)
+    for (int r = lastRow - by + 1; r <= lastRow; ++r) FillItems(Row(r), rowItems);
+  else
+    for (int r = firstRow; r < firstRow + by; ++r) FillItems(Row(r), rowItems);
 }
 
 void TadTerminalArray::ReplaceItem(const void* oldValue, const void* newValue) {

@@ -12,6 +12,10 @@
 // item operations do nothing and GetItemPtr returns nullptr. Every stored row begins on a 4-byte
 // boundary: the row stride is the column count rounded up to 4 (1-byte items) or 2 (2-byte items).
 //
+// The rows form a ring inside the block: moving every row of the array (what a line feed does to
+// a plane with no scrolling region) turns the ring instead of copying the rows, so a line costs a
+// row fill, not a move of the whole history.
+//
 // Callers keep rows and columns inside the array; a call that names a row or column outside it
 // changes nothing (GetItemPtr: nullptr) and is counted in OutOfRangeCalls(), so a caller's fault
 // can never reach past the storage.
@@ -57,7 +61,10 @@ class TadTerminalArray : public vcl::TObject {
  private:
   int StrideFor(int columns) const;
   void Relay(int rows, int stride);
-  std::uint8_t* Row(int row) const { return items_.get() + std::size_t(row) * stride_ * itemSize_; }
+  std::uint8_t* Row(int row) const {
+    const int physical = row + base_ < rows_ ? row + base_ : row + base_ - rows_;
+    return items_.get() + std::size_t(physical) * stride_ * itemSize_;
+  }
   bool RowInRange(int row) const;
   bool CellInRange(int row, int col) const;
   void FillItems(std::uint8_t* at, std::size_t count) const;
@@ -67,6 +74,7 @@ class TadTerminalArray : public vcl::TObject {
   int columns_ = 0;
   int rows_ = 0;
   int stride_ = -1;
+  int base_ = 0;  // the stored row that holds row 0
   std::uint32_t fill_ = 0;
   std::unique_ptr<std::uint8_t[]> items_;
 };
