@@ -59,6 +59,16 @@ void TAdTerminalBuffer::Record(int firstRow, int firstCol, int lastCol, int last
   changedRect_.Bottom = std::max(changedRect_.Bottom, r.Bottom);
 }
 
+// After a size change the pending area may name cells that are gone.
+void TAdTerminalBuffer::ClampChanged() {
+  if (!changed_) return;
+  TAdChangedRect& r = changedRect_;
+  r.Left = std::clamp(r.Left, 1, cols_);
+  r.Right = std::clamp(r.Right, 1, cols_);
+  r.Top = std::clamp(r.Top, OldestRow(), rows_);
+  r.Bottom = std::clamp(r.Bottom, OldestRow(), rows_);
+}
+
 bool TAdTerminalBuffer::PopChangedRect(TAdChangedRect& rect) {
   if (!changed_) return false;
   rect = changedRect_;
@@ -136,6 +146,7 @@ void TAdTerminalBuffer::tbSetColCount(int n) {
     }
   }
   marginWidth_ = n;
+  ClampChanged();
 }
 
 void TAdTerminalBuffer::tbSetRowCount(int n) {
@@ -147,6 +158,7 @@ void TAdTerminalBuffer::tbSetRowCount(int n) {
   topMargin_ = svRows_ - n;
   cursorRow_ = std::max(cursorRow_, topMargin_);
   marginHeight_ = n;
+  ClampChanged();
 }
 
 void TAdTerminalBuffer::tbSetSVRowCount(int n) {
@@ -167,6 +179,7 @@ void TAdTerminalBuffer::tbSetSVRowCount(int n) {
     for (auto& plane : planes_) plane->SetRows(n);
     RecordScreen();
   }
+  ClampChanged();
 }
 
 // ---- Colours --------------------------------------------------------------------------------------

@@ -155,6 +155,7 @@ class TAdTerminalBuffer : public vcl::TObject {
 
   // Inside numbering: rows and 0-based columns, inclusive.
   void Record(int firstRow, int firstCol, int lastCol, int lastRow);
+  void ClampChanged();
   void RecordScreen() { Record(ScreenTop(), 0, cols_ - 1, svRows_ - 1); }
   void CursorMoved();  // sets the flag and calls the hook
   void NotifyCursor();
