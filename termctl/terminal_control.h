@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/gui/base_win_control.h"
 #include "platform/win/types.h"
@@ -18,6 +19,7 @@ class TaaByteQueue;
 class TAdTTYEmulator;
 class TAdCaptureFile;
 class TApdCustomComPort;
+class TApdBaseDispatcher;
 class TAdTerminalSurface;
 namespace vcl {
 class TTimer;
@@ -178,6 +180,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   friend class TAdTerminalSurface;
   // Window
   void CreateWnd();
+  void DestroyHandle();
   void CreateParams();
   void FindFormComPort();
   // Port
@@ -219,8 +222,10 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   TAdTerminalEmulator* attached_ = nullptr;
   std::unique_ptr<TAdCaptureFile> captureStream_;
   TApdCustomComPort* comPort_ = nullptr;
-  // The dispatcher the handler was registered on (the handler may not reach the port's on its thread).
-  void* registeredDispatcher_ = nullptr;
+  // The dispatcher the handler was registered on, which the handler reads from (the port's own
+  // lookup could open the port from the dispatcher thread).
+  std::atomic<TApdBaseDispatcher*> registeredDispatcher_{nullptr};
+  std::vector<std::uint8_t> drained_;  // bytes taken from the queue, fed with the lock released
   win::HWND hwnd_ = 0;
   win::HWND registeredHwnd_ = 0;  // the handle the port's user list holds
   TApdCustomComPort* registeredPort_ = nullptr;
@@ -257,6 +262,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   bool caretCreated_ = false, caretShown_ = false;
   vcl::TRect caretRect_;
   bool focused_ = false;
+  bool tornDown_ = false;  // the form's window tree is gone: no window is made again
 
   bool selecting_ = false;
   bool hasSelection_ = false;
