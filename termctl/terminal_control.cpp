@@ -49,6 +49,7 @@ TAdTerminalBuffer* TAdCustomTerminal::Buffer() const {
 }
 
 TAdPaintSurface& TAdCustomTerminal::PaintSurface() { return *surface_; }
+std::uint64_t TAdCustomTerminal::PaintedRuns() const { return surface_->TextCalls(); }
 std::int32_t TAdCustomTerminal::TerminalColor() const { return vcl::ColorToRGB(Color()); }
 std::int32_t TAdCustomTerminal::TerminalFontColor() const { return vcl::ColorToRGB(Font().Color()); }
 

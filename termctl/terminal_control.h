@@ -140,6 +140,8 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   const TAdScrollInfo& HorzScrollInfo() const { return horzInfo_; }
   const TAdScrollInfo& VertScrollInfo() const { return vertInfo_; }
   bool CaretShown() const { return caretShown_; }
+  const vcl::TRect& CaretRect() const { return caretRect_; }
+  std::uint64_t PaintedRuns() const;  // text calls made so far
   // Where the pointer is, in client pixels, for the drag step (the last mouse position unless set).
   std::function<vcl::TPoint()> PointerPosition;
 

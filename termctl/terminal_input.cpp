@@ -54,6 +54,13 @@ void TAdCustomTerminal::KeyDown(win::WORD& key, vcl::TShiftState shift) {
   }
   TApdBaseWinControl::KeyDown(key, shift);
   if (!wantAllKeys_ && key != 0) current_->HandleKeyDown(key, shift);
+  // Ctrl with a letter makes its control character (0x01..0x1A), as the keyboard's translation
+  // does; the platform's key events carry no text for it.
+  if (key >= 'A' && key <= 'Z' && (shift & vcl::ssCtrl) && !(shift & vcl::ssAlt)) {
+    char ch = char(key - 'A' + 1);
+    key = 0;
+    KeyPress(ch);
+  }
 }
 
 void TAdCustomTerminal::KeyPress(char& key) {
