@@ -37,6 +37,7 @@ TAdCustomTerminal::~TAdCustomTerminal() {
   // Registrations first: the window may have gone with the form without DestroyWnd.
   DestroyWnd();
   DetachPort();
+  if (comPort_ != nullptr && comPort_->OwningTerminal == this) comPort_->OwningTerminal = nullptr;
   SetEmulator(nullptr);
   current_ = nullptr;
   builtIn_.reset();
@@ -98,7 +99,7 @@ void TAdCustomTerminal::SetRows(int value) {
   Buffer()->tbSetRowCount(value);
   ClampView();
   RecalcLayout();
-  Invalidate();
+  InvalidateAll();
 }
 
 void TAdCustomTerminal::SetScrollbackRows(int value) {
@@ -107,7 +108,7 @@ void TAdCustomTerminal::SetScrollbackRows(int value) {
   Buffer()->tbSetSVRowCount(value);
   ClampView();
   RecalcLayout();
-  Invalidate();
+  InvalidateAll();
 }
 
 void TAdCustomTerminal::SetCursorType(TAdCursorType value) {

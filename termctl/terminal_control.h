@@ -108,12 +108,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   std::string SelectionText() const;
   void SetFirstVisibleColumn(int column);
   void SetFirstVisibleRow(int row);
-  // Makes the window now if it does not exist yet (the form's first paint does it otherwise).
-  void HandleNeeded();
-  bool HandleAllocated() const { return hwnd_ != 0; }
-  win::HWND Handle() const { return hwnd_; }
-  // Destroys and re-creates the window (a new handle), registering with the port again.
-  void RecreateWnd();
+  // The form's window tree is torn down: the registrations go with the window.
   void DestroyWnd() override;
 
   // ---- What the emulator reads (TAdTerminalHost) ----
@@ -147,8 +142,6 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
 
   // The dispatcher thread's entry (a TTriggerEventHandler).
   void PortDataHandler(win::UINT msg, win::UINT wParam, win::LPARAM lParam);
-  // The window's message procedure; public so the window class can reach it.
-  win::LRESULT WndProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   // Window messages handled by the control.
@@ -166,7 +159,10 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   void CancelMode();
 
  protected:
+  void CreateParams(vcl::TCreateParams& params) override;
+  void CreateWnd() override;
   void Paint() override;
+  win::LRESULT WndProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
   void KeyDown(win::WORD& key, vcl::TShiftState shift) override;
   void KeyPress(char& key) override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
@@ -174,17 +170,15 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void FontChanged() override;
   void ColorChanged() override;
-  void BoundsChanged() override;
-  void DoEnter() override;
-  void DoExit() override;
 
  private:
   friend class TAdTerminalSurface;
   // Window
-  void CreateWnd();
-  void DestroyHandle();
-  void CreateParams();
+  void WindowDestroyed();
   void FindFormComPort();
+  void Resized();
+  void SetFocusState(bool focused);
+  vcl::TCanvas& WindowCanvas();
   // Port
   void AttachPort();
   void DetachPort();
@@ -196,6 +190,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   void UpdateHorzScrollBar();
   void UpdateVertScrollBar();
   void ScrollClient(int dx, int dy);
+  void InvalidateAll();
   void ClampView();
   // Caret
   void CreateCursorCaret();
@@ -232,6 +227,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   win::HWND registeredHwnd_ = 0;  // the handle the port's user list holds
   TApdCustomComPort* registeredPort_ = nullptr;
   std::atomic<win::HWND> postTarget_{0};
+  const vcl::TRect* paintRect_ = nullptr;  // the update area while WM_PAINT is served
 
   bool active_ = false;
   int blinkTime_ = 500;
@@ -264,7 +260,9 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   bool caretCreated_ = false, caretShown_ = false;
   vcl::TRect caretRect_;
   bool focused_ = false;
-  bool tornDown_ = false;  // the form's window tree is gone: no window is made again
+  bool swallowChar_ = false;
+  std::uint32_t keyData_ = 0;  // the key-down was consumed: its character is dropped too
+  bool tornDown_ = false;      // the form's window tree is gone: no window is made again
 
   bool selecting_ = false;
   bool hasSelection_ = false;

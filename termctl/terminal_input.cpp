@@ -1,8 +1,13 @@
 // The terminal control's input side: keys to the emulator, mouse selection with its marks, the
 // drag step, and copying the marked text to the clipboard.
 #include <algorithm>
+#include <cstring>
 
-#include "platform/vcl/gui/clipboard_text.h"
+#include "platform/rtl/exceptions.h"
+
+#include "platform/vcl/gui/clipboard.h"
+#include "platform/vcl/gui/window_api.h"
+#include "platform/win/global_memory.h"
 #include "termctl/screen_buffer.h"
 #include "termctl/terminal_control.h"
 #include "termctl/tty_emulator.h"
@@ -48,19 +53,13 @@ bool TAdCustomTerminal::ForwardedKeyDown(win::WORD key, std::uint32_t keyData, v
 }
 
 void TAdCustomTerminal::KeyDown(win::WORD& key, vcl::TShiftState shift) {
-  if (ForwardedKeyDown(key, 0, shift)) {
-    key = 0;  // consumed: no key-down event, no character
+  if (ForwardedKeyDown(key, keyData_, shift)) {
+    key = 0;  // consumed: no key-down event, and its character is dropped
+    swallowChar_ = true;
     return;
   }
   TApdBaseWinControl::KeyDown(key, shift);
   if (!wantAllKeys_ && key != 0) current_->HandleKeyDown(key, shift);
-  // Ctrl with a letter makes its control character (0x01..0x1A), as the keyboard's translation
-  // does; the platform's key events carry no text for it.
-  if (key >= 'A' && key <= 'Z' && (shift & vcl::ssCtrl) && !(shift & vcl::ssAlt)) {
-    char ch = char(key - 'A' + 1);
-    key = 0;
-    KeyPress(ch);
-  }
 }
 
 void TAdCustomTerminal::KeyPress(char& key) {
@@ -84,7 +83,13 @@ void TAdCustomTerminal::MouseDown(vcl::TMouseButton button, vcl::TShiftState shi
   TApdBaseWinControl::MouseDown(button, shift, x, y);
   lastMouse_ = {x, y};
   if (button != vcl::mbLeft || charWidth_ <= 0 || charHeight_ <= 0) return;
-  if (!Focused() && CanFocus()) SetFocus();
+  if (!Focused()) {
+    if (CanFocus())
+      SetFocus();
+    else if (HandleAllocated())
+      vcl::SetFocus(Handle());
+  }
+  if (HandleAllocated()) vcl::SetCapture(Handle());
   selecting_ = true;
   ClampPoint(x, y);
   BeginSelection(x, y);
@@ -101,7 +106,10 @@ void TAdCustomTerminal::MouseMove(vcl::TShiftState shift, int x, int y) {
 void TAdCustomTerminal::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
   TApdBaseWinControl::MouseUp(button, shift, x, y);
   lastMouse_ = {x, y};
-  if (button == vcl::mbLeft && selecting_) selecting_ = false;
+  if (button == vcl::mbLeft && selecting_) {
+    selecting_ = false;
+    if (HandleAllocated() && vcl::GetCapture() == Handle()) vcl::ReleaseCapture();
+  }
 }
 
 void TAdCustomTerminal::BeginSelection(int x, int y) {
@@ -200,11 +208,20 @@ void TAdCustomTerminal::SelectionScrolled(vcl::TObject*, std::int32_t count, std
 }
 
 void TAdCustomTerminal::InvalidateScreenRow(int row) {
-  if (row >= firstVisibleRow_ && row < firstVisibleRow_ + visibleRows_) Invalidate();
+  if (row < firstVisibleRow_ || row >= firstVisibleRow_ + visibleRows_) return;
+  if (hwnd_ == 0) return Invalidate();
+  const int top = (row - firstVisibleRow_) * charHeight_;
+  const vcl::TRect r = vcl::Rect(0, top, ClientWidth(), top + charHeight_);
+  vcl::InvalidateRect(hwnd_, &r, win::FALSE);
 }
 
 void TAdCustomTerminal::DragStep() {
-  const vcl::TPoint p = PointerPosition ? PointerPosition() : lastMouse_;
+  vcl::TPoint p = lastMouse_;
+  if (PointerPosition) {
+    p = PointerPosition();
+  } else if (hwnd_ != 0 && vcl::GetCursorPos(&p)) {
+    vcl::ScreenToClient(hwnd_, &p);
+  }
   if (horzBarNeeded_) {
     if (p.X < 0) HScroll(0, 0);
     if (p.X >= ClientWidth()) HScroll(1, 0);
@@ -233,5 +250,15 @@ std::string TAdCustomTerminal::SelectionText() const {
 
 void TAdCustomTerminal::CopySelection() {
   if (!rectSet_) return;
-  vcl::ClipboardSetText(SelectionText());
+  const std::string text = SelectionText();
+  if (!vcl::OpenClipboard(hwnd_)) throw rtl::Exception("Cannot open clipboard");
+  vcl::EmptyClipboard();
+  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, text.size() + 1);
+  if (block != 0) {
+    auto* bytes = static_cast<char*>(win::GlobalLock(block));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    win::GlobalUnlock(block);
+    if (vcl::SetClipboardData(vcl::CF_TEXT, block) == 0) win::GlobalFree(block);
+  }
+  vcl::CloseClipboard();
 }

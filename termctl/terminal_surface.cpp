@@ -15,6 +15,7 @@ vcl::TRect Intersect(const vcl::TRect& a, const vcl::TRect& b) {
 
 TAdPaintRect TAdTerminalSurface::ClipBox() const {
   vcl::TRect r = control_.ClientRect();
+  if (control_.paintRect_ != nullptr) r = Intersect(r, *control_.paintRect_);
   if (clip_) r = Intersect(r, *clip_);
   if (r.Right < r.Left) r.Right = r.Left;
   if (r.Bottom < r.Top) r.Bottom = r.Top;

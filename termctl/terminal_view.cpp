@@ -2,6 +2,7 @@
 // the client, and scrolling the view over the screen and its history.
 #include <algorithm>
 
+#include "platform/vcl/gui/window_api.h"
 #include "platform/win/messages.h"
 #include "termctl/screen_buffer.h"
 #include "termctl/terminal_control.h"
@@ -21,17 +22,13 @@ void TAdCustomTerminal::MeasureCharCell() {
   canvas.Font().Assign(Font());
   const vcl::TTextMetric tm = canvas.TextMetrics();
   charHeight_ = tm.tmHeight + tm.tmExternalLeading;
-  // A fixed-pitch font advances every glyph by the same width, which is the cell width; the
-  // metrics' maximum can be wider than any glyph the terminal shows.
-  const int zero = canvas.TextWidth("0");
-  const bool fixedPitch = zero == canvas.TextWidth("i") && zero == canvas.TextWidth("W");
-  if (fixedPitch && zero > 0)
-    charWidth_ = zero;
-  else
-    charWidth_ = tm.tmAveCharWidth;
+  // The bit set means a variable-pitch font.
+  const bool variablePitch = (tm.tmPitchAndFamily & vcl::TMPF_FIXED_PITCH) != 0;
+  charWidth_ =
+      variablePitch ? tm.tmAveCharWidth : tm.tmAveCharWidth + (tm.tmMaxCharWidth - tm.tmAveCharWidth) / 2;
   if (hwnd_ != 0 && (charWidth_ != oldW || charHeight_ != oldH)) {
     RecalcLayout();
-    Invalidate();
+    InvalidateAll();
   }
 }
 
@@ -77,17 +74,31 @@ void TAdCustomTerminal::RecalcLayout() {
   if (vertBarNeeded_ || ScrollbackRows() > Rows()) UpdateVertScrollBar();
 }
 
+namespace {
+void SetBar(win::HWND hwnd, int bar, const TAdScrollInfo& info) {
+  if (hwnd == 0) return;
+  vcl::SCROLLINFO si;
+  si.fMask = vcl::SIF_ALL | vcl::SIF_DISABLENOSCROLL;
+  si.nMin = info.Min;
+  si.nMax = info.Max;
+  si.nPage = win::UINT(std::max(info.Page, 0));
+  si.nPos = info.Pos;
+  vcl::SetScrollInfo(hwnd, bar, &si, win::TRUE);
+}
+}  // namespace
+
 void TAdCustomTerminal::UpdateHorzScrollBar() {
   horzInfo_ = TAdScrollInfo{0, Columns() - 1, fullColumns_, firstVisibleColumn_ - 1};
+  SetBar(hwnd_, vcl::SB_HORZ, horzInfo_);
 }
 
 void TAdCustomTerminal::UpdateVertScrollBar() {
   const int min = vertBarNeeded_ && !scrollback_ ? 0 : Rows() - ScrollbackRows();
   vertInfo_ = TAdScrollInfo{min, Rows() - 1, fullRows_, firstVisibleRow_ - 1};
+  SetBar(hwnd_, vcl::SB_VERT, vertInfo_);
 }
 
-void TAdCustomTerminal::BoundsChanged() {
-  TApdBaseWinControl::BoundsChanged();
+void TAdCustomTerminal::Resized() {
   if (charWidth_ <= 0 || charHeight_ <= 0) return;
   RecalcLayout();
   if (firstVisibleColumn_ > 1 && ClientWidth() > visibleColumns_ * charWidth_)
@@ -103,17 +114,17 @@ void TAdCustomTerminal::FontChanged() {
 
 void TAdCustomTerminal::ColorChanged() {
   TApdBaseWinControl::ColorChanged();
-  Invalidate();
+  InvalidateAll();
+}
+
+void TAdCustomTerminal::InvalidateAll() {
+  if (hwnd_ != 0)
+    vcl::InvalidateRect(hwnd_, nullptr, win::FALSE);
+  else
+    Invalidate();
 }
 
 // ---- Painting the client ------------------------------------------------------------------------
-
-void TAdCustomTerminal::Paint() {
-  HandleNeeded();
-  // A whole repaint draws every pixel again, the caret's inversion included.
-  caretShown_ = false;
-  PaintClient();
-}
 
 void TAdCustomTerminal::PaintClient() {
   HideCursorCaret();
@@ -143,22 +154,22 @@ void TAdCustomTerminal::PaintClient() {
 // ---- Caret --------------------------------------------------------------------------------------
 
 void TAdCustomTerminal::CreateCursorCaret() {
-  if (cursorType_ == ctNone || charWidth_ <= 0) return;
+  if (cursorType_ == ctNone || charWidth_ <= 0 || hwnd_ == 0) return;
+  vcl::CreateCaret(hwnd_, 0, charWidth_, cursorType_ == ctUnderline ? 2 : charHeight_);
   caretCreated_ = true;
   caretShown_ = false;
 }
 
 void TAdCustomTerminal::DestroyCursorCaret() {
   if (!caretCreated_) return;
-  HideCursorCaret();
+  vcl::DestroyCaret();
   caretCreated_ = false;
+  caretShown_ = false;
 }
-
-void TAdCustomTerminal::InvertCaret() { Canvas().InvertRect(caretRect_); }
 
 void TAdCustomTerminal::PlaceCursorCaret() {
   TAdTerminalBuffer* b = Buffer();
-  if (b == nullptr) return;
+  if (b == nullptr || hwnd_ == 0) return;
   int col = b->GetCursorCol(), row = b->GetCursorRow();
   if (!b->AbsoluteAddressing) {
     col += b->GetLeftMargin() - 1;
@@ -166,17 +177,17 @@ void TAdCustomTerminal::PlaceCursorCaret() {
   }
   const int x = (col - firstVisibleColumn_) * charWidth_;
   int y = (row - firstVisibleRow_) * charHeight_;
-  const int height = cursorType_ == ctUnderline ? 2 : charHeight_;
   if (cursorType_ == ctUnderline) y += charHeight_ - 2;
   if (x < 0 || x >= ClientWidth() || y < 0 || y >= ClientHeight()) return;
-  caretRect_ = vcl::Bounds(x, y, charWidth_, height);
-  InvertCaret();
+  caretRect_ = vcl::Bounds(x, y, charWidth_, cursorType_ == ctUnderline ? 2 : charHeight_);
+  vcl::ShowCaret(hwnd_);
+  vcl::SetCaretPos(x, y);
   caretShown_ = true;
 }
 
 void TAdCustomTerminal::HideCursorCaret() {
   if (!caretShown_) return;
-  InvertCaret();
+  vcl::HideCaret(hwnd_);
   caretShown_ = false;
 }
 
@@ -184,27 +195,26 @@ void TAdCustomTerminal::RefreshCursorCaret() {
   if (!caretShown_ && caretCreated_ && !HasState(vcl::csDesigning) && focused_) PlaceCursorCaret();
 }
 
-void TAdCustomTerminal::DoEnter() {
-  TApdBaseWinControl::DoEnter();
-  focused_ = true;
-  if (!caretCreated_) HideCursorCaret();
-  CreateCursorCaret();
-  if (!caretShown_) RefreshCursorCaret();
-}
-
-void TAdCustomTerminal::DoExit() {
-  HideCursorCaret();
-  DestroyCursorCaret();
-  focused_ = false;
-  TApdBaseWinControl::DoExit();
+void TAdCustomTerminal::SetFocusState(bool focused) {
+  if (focused) {
+    focused_ = true;
+    if (!caretCreated_) HideCursorCaret();
+    CreateCursorCaret();
+    if (!caretShown_) RefreshCursorCaret();
+  } else {
+    HideCursorCaret();
+    DestroyCursorCaret();
+    focused_ = false;
+  }
 }
 
 // ---- Scrolling the view -------------------------------------------------------------------------
 
 void TAdCustomTerminal::ScrollClient(int dx, int dy) {
-  HideCursorCaret();
-  Canvas().ScrollRect(ClientRect(), dx, dy);
-  Invalidate();
+  if (hwnd_ != 0)
+    vcl::ScrollWindow(hwnd_, dx, dy, nullptr, nullptr);  // the caret moves with the pixels
+  else
+    Invalidate();
 }
 
 void TAdCustomTerminal::HScroll(int code, int position) {

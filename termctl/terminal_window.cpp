@@ -7,6 +7,7 @@
 #include "engine/queue/byte_queue.h"
 #include "platform/vcl/core/application_hooks.h"
 #include "platform/vcl/gui/forms.h"
+#include "platform/vcl/gui/window_api.h"
 #include "platform/win/messages.h"
 #include "termctl/capture_file.h"
 #include "termctl/screen_buffer.h"
@@ -14,47 +15,25 @@
 #include "termctl/terminal_surface.h"
 
 namespace {
-
-constexpr const char* kWindowClass = "TAdTerminal";
 constexpr win::UINT_PTR kTimerId = 1;
-
-win::LRESULT TerminalWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
-  auto* control = reinterpret_cast<TAdCustomTerminal*>(win::GetWindowLongPtr(hwnd, 0));
-  if (control == nullptr) return win::DefWindowProc(hwnd, msg, wParam, lParam);
-  return control->WndProc(msg, wParam, lParam);
-}
-
-void RegisterWindowClass() {
-  static const bool registered = [] {
-    win::WNDCLASS wc;
-    wc.lpszClassName = kWindowClass;
-    wc.lpfnWndProc = &TerminalWindowProc;
-    wc.cbWndExtra = 8;
-    return win::RegisterClass(wc) != 0;
-  }();
-  (void)registered;
-}
-
+constexpr win::UINT WM_CANCELMODE = 0x001F;
+constexpr win::LRESULT kDialogCodeAllKeys = 0x8B;  // arrows, tab, selection, characters
 }  // namespace
 
 // ---- Window -------------------------------------------------------------------------------------
 
-void TAdCustomTerminal::HandleNeeded() {
-  if (hwnd_ == 0 && !tornDown_) CreateWnd();
-}
-
-void TAdCustomTerminal::CreateParams() {
+void TAdCustomTerminal::CreateParams(vcl::TCreateParams& params) {
+  TApdBaseWinControl::CreateParams(params);
   hasHorzBar_ = horzBarNeeded_;
   hasVertBar_ = vertBarNeeded_ || ScrollbackRows() > Rows();
+  if (borderStyle_ == tbsSingle) params.Style |= win::WS_BORDER;
+  if (hasHorzBar_) params.Style |= win::WS_HSCROLL;
+  if (hasVertBar_) params.Style |= win::WS_VSCROLL;
 }
 
 void TAdCustomTerminal::CreateWnd() {
   DestroyCursorCaret();
-  RegisterWindowClass();
-  CreateParams();
-  hwnd_ = win::CreateWindow(kWindowClass, Name().c_str());
-  if (hwnd_ == 0) return;
-  win::SetWindowLongPtr(hwnd_, 0, reinterpret_cast<win::LONG_PTR>(this));
+  hwnd_ = Handle();
   postTarget_.store(hwnd_);
   if (comPort_ == nullptr) FindFormComPort();
   if (comPort_ != nullptr && !HasState(vcl::csDesigning)) {
@@ -65,13 +44,11 @@ void TAdCustomTerminal::CreateWnd() {
   }
   MeasureCharCell();
   win::SetTimer(hwnd_, kTimerId, 100);
-  if (focused_) {
-    CreateCursorCaret();
-    RefreshCursorCaret();
-  }
 }
 
-void TAdCustomTerminal::DestroyHandle() {
+// The window's end (re-creation, the form's teardown or the control's destruction): the
+// registrations go first, so no notice or drain reaches a window that is gone.
+void TAdCustomTerminal::WindowDestroyed() {
   if (hwnd_ == 0) return;
   if (comPort_ != nullptr && !HasState(vcl::csDesigning)) DetachPort();
   if (registeredPort_ != nullptr) {
@@ -82,22 +59,23 @@ void TAdCustomTerminal::DestroyHandle() {
   win::KillTimer(hwnd_, kTimerId);
   DestroyCursorCaret();
   postTarget_.store(0);
-  const win::HWND old = hwnd_;
   hwnd_ = 0;
-  win::SetWindowLongPtr(old, 0, 0);
-  win::DestroyWindow(old);
 }
 
 void TAdCustomTerminal::DestroyWnd() {
-  DestroyHandle();
+  WindowDestroyed();
   tornDown_ = true;
+  TApdBaseWinControl::DestroyWnd();
 }
 
-void TAdCustomTerminal::RecreateWnd() {
-  if (hwnd_ == 0) return;
-  DestroyHandle();
-  CreateWnd();
-  Invalidate();
+// Without a window the platform paints through Paint: the first paint of a shown control makes
+// the window, which then paints through WM_PAINT.
+void TAdCustomTerminal::Paint() {
+  if (!HandleAllocated() && !tornDown_) {
+    Handle();
+    return;
+  }
+  PaintClient();
 }
 
 void TAdCustomTerminal::FindFormComPort() {
@@ -129,9 +107,66 @@ win::LRESULT TAdCustomTerminal::WndProc(win::UINT msg, win::WPARAM wParam, win::
       case win::WM_TIMER:
         if (wParam == kTimerId) TimerTick();
         return 0;
+      case win::WM_DESTROY:
+        WindowDestroyed();
+        break;
+      case win::WM_ERASEBKGND:
+        return 1;
+      case win::WM_PAINT: {
+        vcl::PAINTSTRUCT ps;
+        if (vcl::BeginPaint(hwnd_, &ps) == nullptr) return 0;
+        paintRect_ = &ps.rcPaint;
+        try {
+          PaintClient();
+        } catch (...) {
+          paintRect_ = nullptr;
+          vcl::EndPaint(hwnd_, &ps);
+          throw;
+        }
+        paintRect_ = nullptr;
+        vcl::EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      case win::WM_SIZE:
+        Resized();
+        return 0;
+      case win::WM_SETFOCUS:
+        TApdBaseWinControl::WndProc(msg, wParam, lParam);
+        SetFocusState(true);
+        return 0;
+      case win::WM_KILLFOCUS:
+        SetFocusState(false);
+        break;
+      case win::WM_GETDLGCODE:
+        return wantAllKeys_ ? kDialogCodeAllKeys : DefaultHandler(msg, wParam, lParam);
+      case win::WM_COPY:
+        CopySelection();
+        return 1;
+      case WM_CANCELMODE:
+        CancelMode();
+        break;
+      case win::WM_HSCROLL:
+        HScroll(win::LOWORD(wParam), std::int16_t(win::HIWORD(wParam)));
+        return 0;
+      case win::WM_VSCROLL:
+        VScroll(win::LOWORD(wParam), std::int16_t(win::HIWORD(wParam)));
+        return 0;
+      case win::WM_KEYDOWN:
+        // KeyDown (from the inherited handling) offers the key to the copy and cancel keys and
+        // the emulator first.
+        swallowChar_ = false;
+        keyData_ = std::uint32_t(lParam);
+        break;
+      case win::WM_CHAR:
+        if (swallowChar_) {
+          swallowChar_ = false;
+          return 0;
+        }
+        break;
       default:
-        return win::DefWindowProc(hwnd_, msg, wParam, lParam);
+        break;
     }
+    return TApdBaseWinControl::WndProc(msg, wParam, lParam);
   } catch (...) {
     vcl::HandleException(std::current_exception());
   }
@@ -238,7 +273,8 @@ void TAdCustomTerminal::QueueText(const std::string& text) {
     std::lock_guard<std::mutex> lock(queueLock_);
     queue_->AppendBytes(text.data(), text.size());
   }
-  if (hwnd_ != 0) win::PostMessage(hwnd_, TERMCTL_DRAINQUEUE, 0, 0);
+  const win::HWND target = postTarget_.load();
+  if (target != 0) win::PostMessage(target, TERMCTL_DRAINQUEUE, 0, 0);
 }
 
 // The bytes are taken out under the lock and fed with it released: the dispatcher thread never

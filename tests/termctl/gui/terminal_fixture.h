@@ -48,7 +48,7 @@ class TerminalControl : public GuiTest {
   void ShowAndOpen() {
     form->Show();
     vcl::input::ProcessMessages();
-    term->HandleNeeded();
+    term->Handle();
     port->SetOpen(true);
     ASSERT_TRUE(term->Attached());
   }

@@ -1,12 +1,25 @@
 // The terminal control's input side on a pty: typed keys to the port, mouse selection and copy,
 // cancelling, and a view scrolled into the history while data arrives.
-#include "platform/vcl/gui/clipboard_text.h"
+#include <cstring>
+
+#include "platform/vcl/gui/clipboard.h"
+#include "platform/win/global_memory.h"
 #include "tests/termctl/gui/terminal_fixture.h"
 
 using namespace std::chrono_literals;
 namespace input = vcl::input;
 
 namespace {
+
+void SetClipboard(const std::string& text) {
+  ASSERT_TRUE(vcl::OpenClipboard(0));
+  vcl::EmptyClipboard();
+  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(win::GlobalLock(block), text.c_str(), text.size() + 1);
+  win::GlobalUnlock(block);
+  vcl::SetClipboardData(vcl::CF_TEXT, block);
+  vcl::CloseClipboard();
+}
 
 class TerminalInput : public TerminalControl {
  protected:
@@ -58,7 +71,7 @@ TEST_F(TerminalInput, SelectionCopiesTheHighlightedTextWithTheCopyKeys) {
   const std::string expected = Row(3, 80).substr(69) + "\r\n" + Row(4, 80) + "\r\n" + Row(5, 5) + "\r\n";
   EXPECT_EQ(expected.size(), 11u + 2 + 80 + 2 + 5 + 2);
   for (const vcl::TShiftState shift : {vcl::ssCtrl | vcl::ssShift, vcl::ssCtrl | vcl::ssAlt}) {
-    vcl::ClipboardSetText("untouched");
+    SetClipboard("untouched");
     input::PressKey(*term, 'C', shift);
     EXPECT_EQ(vcl::ClipboardText(), "untouched");
   }
@@ -66,7 +79,7 @@ TEST_F(TerminalInput, SelectionCopiesTheHighlightedTextWithTheCopyKeys) {
   input::PressKey(*term, 'C', vcl::ssCtrl);
   EXPECT_EQ(vcl::ClipboardText(), expected);
   EXPECT_EQ(Wire(), "");  // copying sends nothing
-  vcl::ClipboardSetText("");
+  SetClipboard("");
   input::PressKey(*term, vcl::VK_INSERT, vcl::ssCtrl);
   EXPECT_EQ(vcl::ClipboardText(), expected);
   // Dragging back over the anchor moves the marks to the other side.
