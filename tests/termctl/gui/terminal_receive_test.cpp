@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/vcl/gui/window_api.h"
 #include "tests/termctl/gui/terminal_fixture.h"
 
 using namespace std::chrono_literals;
@@ -197,4 +198,25 @@ TEST_F(TerminalControl, ScrollBarRangesAndShrinkingTheHistoryUnderTheView) {
   term->Repaint();  // paints rows that exist only
   term->SetRows(10);
   EXPECT_LE(term->FirstVisibleRow(), 10);
+}
+
+TEST_F(TerminalControl, AFontThatNoLongerFitsRecreatesTheWindowWithAHorizontalBar) {
+  ShowAndOpen();
+  ASSERT_TRUE(vcl::ScrollBarShown(term->Handle(), vcl::SB_VERT));
+  EXPECT_FALSE(vcl::ScrollBarShown(term->Handle(), vcl::SB_HORZ));
+  const win::HWND old = term->Handle();
+  term->Font().SetSize(14);
+  ASSERT_TRUE(WaitFor([&] { return term->HasHorzBar(); }));
+  EXPECT_NE(term->Handle(), old);
+  EXPECT_TRUE(vcl::ScrollBarShown(term->Handle(), vcl::SB_HORZ));
+  EXPECT_TRUE(term->Attached());
+  EXPECT_EQ(term->HorzScrollInfo().Max, 79);
+  EXPECT_EQ(term->HorzScrollInfo().Page, term->FullColumns());
+  far.write("still here");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 10) == "still here"; }));
+  // Scrolled right as far as it goes, column 80 is the last one shown.
+  term->HScroll(win::SB_RIGHT, 0);  // ignored
+  EXPECT_EQ(term->FirstVisibleColumn(), 1);
+  for (int i = 0; i < 100; ++i) term->HScroll(win::SB_LINERIGHT, 0);
+  EXPECT_EQ(term->FirstVisibleColumn(), 80 - term->FullColumns() + 1);
 }
