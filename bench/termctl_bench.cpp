@@ -276,7 +276,6 @@ BENCHMARK(BM_LineRate_PlainRead)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineRate_Picocom)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineRate_PortOnly)
     ->Iterations(1)
     ->Repetitions(2)
     ->UseManualTime()
