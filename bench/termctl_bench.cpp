@@ -276,9 +276,5 @@ BENCHMARK(BM_LineRate_PlainRead)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineRate_Picocom)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-    ->Iterations(1)
-    ->Repetitions(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineRate_Control)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
