@@ -185,6 +185,8 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   // Receiving and painting
   void PaintChanges();
   void PaintClient();
+  // Runs an emulator's paint with the caret hidden and the clip selected (both undone after).
+  void PaintClipped(const vcl::TRect& clip, const std::function<void()>& paint);
   void MeasureCharCell();
   void RecalcLayout();
   void UpdateHorzScrollBar();

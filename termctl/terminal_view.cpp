@@ -139,16 +139,7 @@ void TAdCustomTerminal::PaintClient() {
     canvas.FillRect(rightMargin_);
   if (bottomMargin_.Right > bottomMargin_.Left && bottomMargin_.Bottom > bottomMargin_.Top)
     canvas.FillRect(bottomMargin_);
-  surface_->SelectClip(textRect_);
-  try {
-    current_->PaintArea();
-  } catch (...) {
-    surface_->SelectClip(std::nullopt);
-    RefreshCursorCaret();
-    throw;
-  }
-  surface_->SelectClip(std::nullopt);
-  RefreshCursorCaret();
+  PaintClipped(textRect_, [this] { current_->PaintArea(); });
 }
 
 // ---- Caret --------------------------------------------------------------------------------------

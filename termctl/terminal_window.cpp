@@ -305,18 +305,22 @@ void TAdCustomTerminal::DrainQueue() {
 
 // ---- Lazy display and blinking ------------------------------------------------------------------
 
-void TAdCustomTerminal::PaintChanges() {
+void TAdCustomTerminal::PaintClipped(const vcl::TRect& clip, const std::function<void()>& paint) {
   HideCursorCaret();
-  surface_->SelectClip(vcl::Rect(0, 0, visibleColumns_ * charWidth_, visibleRows_ * charHeight_));
-  try {
-    current_->PaintChanges();
-  } catch (...) {
-    surface_->SelectClip(std::nullopt);
-    RefreshCursorCaret();
-    throw;
-  }
-  surface_->SelectClip(std::nullopt);
-  RefreshCursorCaret();
+  surface_->SelectClip(clip);
+  struct Restore {
+    TAdCustomTerminal& t;
+    ~Restore() {
+      t.surface_->SelectClip(std::nullopt);
+      t.RefreshCursorCaret();
+    }
+  } restore{*this};
+  paint();
+}
+
+void TAdCustomTerminal::PaintChanges() {
+  PaintClipped(vcl::Rect(0, 0, visibleColumns_ * charWidth_, visibleRows_ * charHeight_),
+               [this] { current_->PaintChanges(); });
 }
 
 void TAdCustomTerminal::TimerTick() {
@@ -326,11 +330,8 @@ void TAdCustomTerminal::TimerTick() {
     if (blinkElapsed_ > blinkTime_) {
       blinkPhase_ = !blinkPhase_;
       if (current_->HasBlinkText()) {
-        HideCursorCaret();
-        surface_->SelectClip(vcl::Rect(0, 0, visibleColumns_ * charWidth_, visibleRows_ * charHeight_));
-        current_->PaintBlinkPhase(blinkPhase_);
-        surface_->SelectClip(std::nullopt);
-        RefreshCursorCaret();
+        PaintClipped(vcl::Rect(0, 0, visibleColumns_ * charWidth_, visibleRows_ * charHeight_),
+                     [this] { current_->PaintBlinkPhase(blinkPhase_); });
       }
       blinkElapsed_ = 0;
     }
