@@ -325,11 +325,11 @@ void TCanvas::TextOutFixed(int x, int y, const TRect& clip, bool opaque, std::st
   p.setFont(qf);
   p.setPen(detail::ToQColor(font_.Color()));
   const QString all = detail::ToQString(text);
-  // A fixed face whose own advance is the cell width draws the run in one call; otherwise each
-  // character is placed at its cell.
+  // A fixed face whose own advance is exactly the cell width draws the run in one call; otherwise
+  // each character is placed at its cell (an advance of 6.3 pixels drifts a cell in 20 characters).
   const bool oneCall =
       advance <= 0 || (all.size() == static_cast<qsizetype>(text.size()) && QFontInfo(qf).fixedPitch() &&
-                       fm.horizontalAdvance(QChar('M')) == advance);
+                       QFontMetricsF(qf).horizontalAdvance(QChar('M')) == advance);
   if (oneCall) {
     p.drawText(x, y + fm.ascent(), all);
   } else {

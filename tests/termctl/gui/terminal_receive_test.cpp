@@ -1,0 +1,222 @@
+// The terminal control on a pty: received bytes painted lazily, the port's opening and closing,
+// re-creation, capture and destruction while data arrives.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/gui/window_api.h"
+#include "tests/termctl/gui/terminal_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+TEST_F(TerminalControl, DefaultsAndSetterLimits) {
+  EXPECT_TRUE(term->Active());
+  EXPECT_EQ(term->Columns(), 80);
+  EXPECT_EQ(term->Rows(), 24);
+  EXPECT_EQ(term->ScrollbackRows(), 200);
+  EXPECT_EQ(term->CaptureFile(), "TERMINAL.CAP");
+  const struct { int in, blink; } blinks[] = {{1, 250}, {0, 0}, {-5, 0}, {600, 600}};
+  for (auto b : blinks) {
+    term->SetBlinkTime(b.in);
+    EXPECT_EQ(term->BlinkTime(), b.blink);
+  }
+  for (int v : {0, 1025}) term->SetLazyByteDelay(v);
+  EXPECT_EQ(term->LazyByteDelay(), 200);
+  term->SetLazyByteDelay(1024);
+  EXPECT_EQ(term->LazyByteDelay(), 1024);
+  term->SetLazyTimeDelay(1001);
+  EXPECT_EQ(term->LazyTimeDelay(), 100);
+  term->SetLazyTimeDelay(1000);
+  EXPECT_EQ(term->LazyTimeDelay(), 1000);
+  EXPECT_THROW(term->SetColumns(1), rtl::Exception);
+}
+
+TEST_F(TerminalControl, StaysPendingWhileThePortIsClosedAndAttachesWhenItOpens) {
+  term->Handle();
+  EXPECT_FALSE(term->Attached());
+  EXPECT_TRUE(term->AttachPending());
+  port->SetOpen(true);
+  EXPECT_TRUE(term->Attached());
+  term->HandlePortOpened();  // a second notice registers nothing twice
+  far.write("x");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 1) == "x"; }));
+  port->SetOpen(false);
+  EXPECT_FALSE(term->Attached());
+  EXPECT_TRUE(term->AttachPending());
+  port->SetOpen(true);
+  EXPECT_TRUE(term->Attached());
+  far.write("y");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 2) == "xy"; }));
+  EXPECT_EQ(term->Buffer()->GetCursorCol(), 3);  // received once, not twice
+}
+
+TEST_F(TerminalControl, ReceivedBytesArePaintedAtTheNextTicks) {
+  ShowAndOpen();
+  far.write("hello");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 5) == "hello"; }));
+  ASSERT_TRUE(WaitFor([&] { return CellHasInk(1, 1) && CellHasInk(5, 1); }, 1000));
+  EXPECT_FALSE(CellHasInk(8, 1));
+}
+
+// Ticks driven by the test: the thresholds of the lazy display and a lone cursor move.
+TEST_F(TerminalControl, LazyDisplayPaintsAtTheSecondTickAndNeverLosesACursorMove) {
+  ShowAndOpen();
+  term->SetFocus();
+  vcl::input::ProcessMessages();
+  const auto paints = [&] { return term->PaintedRuns(); };
+  term->TimerTick();
+  term->TimerTick();  // whatever was pending is painted now
+  term->QueueText("0123456789");
+  term->DrainQueue();
+  auto before = paints();
+  term->TimerTick();
+  EXPECT_EQ(paints(), before);  // 100 ms: not yet
+  term->TimerTick();
+  EXPECT_GT(paints(), before);  // 200 ms
+  EXPECT_EQ(term->CaretRect().Left, CellX(11));
+
+  term->QueueText(std::string(201, 'x'));
+  term->DrainQueue();
+  before = paints();
+  term->TimerTick();  // more than 200 bytes: at once
+  EXPECT_GT(paints(), before);
+
+  // A carriage return alone, in the tick right after a paint: held back, then shown.
+  term->QueueText("\r");
+  term->DrainQueue();
+  term->TimerTick();
+  term->TimerTick();
+  EXPECT_EQ(term->CaretRect().Left, 0);
+}
+
+TEST_F(TerminalControl, WithoutLazyDisplayEachDrainPaints) {
+  ShowAndOpen();
+  term->SetUseLazyDisplay(false);
+  term->QueueText("now");
+  const auto before = term->PaintedRuns();
+  term->DrainQueue();
+  EXPECT_GT(term->PaintedRuns(), before);
+}
+
+TEST_F(TerminalControl, ReCreationRegistersWithThePortAgain) {
+  ShowAndOpen();
+  const win::HWND old = term->Handle();
+  term->RecreateWnd();
+  EXPECT_NE(term->Handle(), old);
+  EXPECT_TRUE(term->Attached());
+  far.write("after");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 5) == "after"; }));
+  port->SetOpen(false);  // the closing notice reaches the new window
+  EXPECT_FALSE(term->Attached());
+}
+
+TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
+  port->SetOpen(true);
+  EXPECT_FALSE(term->Attached());  // no window: the attach waits for it
+  EXPECT_TRUE(term->AttachPending());
+  term->Handle();
+  EXPECT_TRUE(term->Attached());
+  TApdComPort other(nullptr);
+  other.AutoOpen = false;
+  term->SetComPort(&other);
+  EXPECT_FALSE(term->Attached());
+  EXPECT_EQ(port->OwningTerminal, nullptr);
+  far.write("old port");
+  std::this_thread::sleep_for(100ms);
+  vcl::input::ProcessMessages();
+  EXPECT_EQ(Row(1, 3), "   ");
+  term->SetComPort(nullptr);
+}
+
+TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
+  const std::string path = ::testing::TempDir() + "termctl_capture.cap";
+  std::remove(path.c_str());
+  ShowAndOpen();
+  term->SetCaptureFile(path);
+  term->SetCapture(cmOn);
+  far.write("one\r\n");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 3) == "one"; }));
+  term->SetCapture(cmOff);
+  term->SetCapture(cmAppend);
+  EXPECT_EQ(term->Capture(), cmOn);
+  far.write("two\x07");
+  ASSERT_TRUE(WaitFor([&] { return Row(2, 3) == "two"; }));
+  term->SetCapture(cmOff);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\x07");
+
+  // A failed open leaves capture off, so the next attempt is made for real.
+  term->SetCaptureFile(path + ".missing/x");
+  EXPECT_THROW(term->SetCapture(cmAppend), rtl::EInOutError);
+  EXPECT_EQ(term->Capture(), cmOff);
+  term->SetCaptureFile(path);
+  term->SetCapture(cmOn);
+  EXPECT_EQ(term->Capture(), cmOn);
+  term->SetCapture(cmOff);
+  EXPECT_EQ(ReadFile(path), "");
+  std::remove(path.c_str());
+}
+
+TEST_F(TerminalControl, DestroyedWhileDataArrives) {
+  ShowAndOpen();
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    const std::string line = std::string(63, 'f') + "\n";
+    // The master is non-blocking: a full line is simply tried again.
+    while (!stop)
+      if (::write(far.masterFd(), line.data(), line.size()) < 0) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 3) == "fff"; }));
+  form.reset();  // the control goes first, then the open port
+  stop = true;
+  flood.join();
+}
+
+TEST_F(TerminalControl, ScrollBarRangesAndShrinkingTheHistoryUnderTheView) {
+  ShowAndOpen();
+  ASSERT_GT(term->CharHeight(), 0);
+  EXPECT_FALSE(term->VertBarNeeded());  // all 24 rows fit 400 pixels
+  EXPECT_TRUE(term->HasVertBar());      // the history makes one all the same
+  EXPECT_EQ(term->VertScrollInfo().Min, -176);
+  EXPECT_EQ(term->VertScrollInfo().Max, 23);
+  term->VScroll(4, -150);
+  EXPECT_EQ(term->FirstVisibleRow(), -149);
+  term->SetScrollbackRows(50);
+  EXPECT_GE(term->FirstVisibleRow(), term->Buffer()->OldestRow());
+  term->Repaint();  // paints rows that exist only
+  term->SetRows(10);
+  EXPECT_LE(term->FirstVisibleRow(), 10);
+}
+
+TEST_F(TerminalControl, AFontThatNoLongerFitsRecreatesTheWindowWithAHorizontalBar) {
+  ShowAndOpen();
+  ASSERT_TRUE(vcl::ScrollBarShown(term->Handle(), vcl::SB_VERT));
+  EXPECT_FALSE(vcl::ScrollBarShown(term->Handle(), vcl::SB_HORZ));
+  const win::HWND old = term->Handle();
+  term->Font().SetSize(14);
+  ASSERT_TRUE(WaitFor([&] { return term->HasHorzBar(); }));
+  EXPECT_NE(term->Handle(), old);
+  EXPECT_TRUE(vcl::ScrollBarShown(term->Handle(), vcl::SB_HORZ));
+  EXPECT_TRUE(term->Attached());
+  EXPECT_EQ(term->HorzScrollInfo().Max, 79);
+  EXPECT_EQ(term->HorzScrollInfo().Page, term->FullColumns());
+  far.write("still here");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 10) == "still here"; }));
+  // Scrolled right as far as it goes, column 80 is the last one shown.
+  term->HScroll(win::SB_RIGHT, 0);  // ignored
+  EXPECT_EQ(term->FirstVisibleColumn(), 1);
+  for (int i = 0; i < 100; ++i) term->HScroll(win::SB_LINERIGHT, 0);
+  EXPECT_EQ(term->FirstVisibleColumn(), 80 - term->FullColumns() + 1);
+}
