@@ -1,0 +1,192 @@
+// Quillet's port controls, lights, status bar, font switch and looks, on the real form offscreen.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <string>
+
+#include "platform/vcl/gui/font_info.h"
+#include "platform/vcl/gui/screenshot.h"
+#include "tests/quillet/gui/quillet_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace input = vcl::input;
+
+speed_t LineSpeed(const testsupport::PtyPair& board) {
+  termios t{};
+  tcgetattr(board.masterFd(), &t);
+  return cfgetospeed(&t);
+}
+
+TEST_F(QuilletForm, StartsClosedWithEmptyPanelsAndDarkLights) {
+  EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(form->ApdComPort1->ComNumber(), 0);
+  EXPECT_EQ(form->ApdComPort1->Baud(), 9600);
+  EXPECT_EQ(form->StatusBar1->Panels().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Panel(i), "");
+    EXPECT_EQ(form->StatusBar1->Panels()[i].Width(), 50);
+  }
+  for (TApdStatusLight* light : {form->DTRLight, form->RTSLight, form->Light1, form->Light2})
+    EXPECT_FALSE(light->Lit());
+  EXPECT_FALSE(form->ON_COM->Enabled());
+  EXPECT_TRUE(form->OFF_COM->Enabled());
+  EXPECT_EQ(form->com->ItemIndex(), -1);
+  EXPECT_EQ(form->baud->ItemIndex(), -1);
+  EXPECT_EQ(form->Edit2->Text(), "*.*");
+  EXPECT_EQ(form->line_com1->Text(), "000");
+  EXPECT_EQ(form->cha_com1->Text(), "000");
+  EXPECT_FALSE(form->LargeFont);
+}
+
+TEST_F(QuilletForm, ChoosingAPortThenARateOpensThePortAtThatRate) {
+  testsupport::PtyPair board3;
+  testsupport::ScopedComEnv com3{3, board3.slavePath()};
+  input::PickItem(*form->com, 2);
+  EXPECT_FALSE(form->ApdComPort1->Open());  // a port alone is only stored and shown
+  EXPECT_EQ(form->ApdComPort1->ComNumber(), 3);
+  EXPECT_EQ(Panel(0), "Com3");
+
+  input::PickItem(*form->baud, 10);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  EXPECT_EQ(form->ApdComPort1->Baud(), 115200);
+  EXPECT_EQ(LineSpeed(board3), B115200);
+  EXPECT_EQ(Panel(2), "BR115200");
+  EXPECT_EQ(Panel(1), "");  // a rate leaves panel 1 as it was
+  EXPECT_TRUE(form->Light1->Lit());
+  EXPECT_TRUE(form->Light2->Lit());
+  EXPECT_TRUE(form->ON_COM->Enabled());
+  EXPECT_FALSE(form->OFF_COM->Enabled());
+
+  input::PickItem(*form->baud, 0);  // a new rate on the open port applies at once
+  EXPECT_EQ(LineSpeed(board3), B150);
+  EXPECT_EQ(Panel(2), "BR150");
+  form->ApdComPort1->PutString("x");
+  EXPECT_EQ(board3.read(1, 2s), "x");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(QuilletForm, OpenAndCloseButtonsDriveThePanelLinesLightsAndLabels) {
+  input::PickItem(*form->com, 0);
+  input::Click(*form->C_DTR);  // on a closed port: the light, and the line once it opens
+  EXPECT_TRUE(form->DTRLight->Lit());
+  EXPECT_TRUE(form->ApdComPort1->DTR());
+  input::Click(*form->Button1);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(1), "OPEN");
+  EXPECT_TRUE(form->ApdComPort1->DTR());
+  EXPECT_FALSE(form->ApdComPort1->RTS());
+  EXPECT_TRUE(form->Light1->Lit() && form->Light2->Lit());
+  EXPECT_TRUE(form->ON_COM->Enabled());
+  EXPECT_FALSE(form->OFF_COM->Enabled());
+
+  input::Click(*form->C_RTS);
+  EXPECT_TRUE(form->ApdComPort1->RTS());
+  EXPECT_TRUE(form->RTSLight->Lit());
+
+  input::Click(*form->Button2);
+  EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(1), "CLOSE");
+  EXPECT_FALSE(form->ApdComPort1->DTR());
+  EXPECT_FALSE(form->ApdComPort1->RTS());
+  for (TApdStatusLight* light : {form->DTRLight, form->RTSLight, form->Light1, form->Light2})
+    EXPECT_FALSE(light->Lit());
+  EXPECT_FALSE(form->ON_COM->Enabled());
+  EXPECT_TRUE(form->OFF_COM->Enabled());
+  EXPECT_TRUE(form->C_DTR->Checked());  // the boxes keep their state
+  EXPECT_TRUE(form->C_RTS->Checked());
+
+  // Open Port raises the lines of the checked boxes again; their lights stay as they are.
+  input::Click(*form->Button1);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  EXPECT_TRUE(form->ApdComPort1->DTR());
+  EXPECT_TRUE(form->ApdComPort1->RTS());
+  EXPECT_FALSE(form->DTRLight->Lit());
+  EXPECT_FALSE(form->RTSLight->Lit());
+
+  input::Click(*form->C_DTR);  // unchecked: the line goes low and the light out
+  EXPECT_FALSE(form->C_DTR->Checked());
+  EXPECT_FALSE(form->ApdComPort1->DTR());
+  EXPECT_FALSE(form->DTRLight->Lit());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(QuilletForm, OpenPortWithoutAChosenPortAsksWithTheSelectPortDialog) {
+  input::Click(*form->Button1);
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "form: Select Port");
+  EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(1), "");  // the rest of the handler is skipped
+  EXPECT_FALSE(form->Light1->Lit());
+}
+
+TEST_F(QuilletForm, OpeningAMissingPortShowsTheBoxAndLeavesTheForm) {
+  testsupport::ScopedComEnv missing{2, "/dev/no-such-test-board"};
+  input::PickItem(*form->com, 1);
+  input::Click(*form->Button1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"ie_BadId - Specified comport doesn't exist."});
+  EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(1), "");
+  EXPECT_FALSE(form->Light1->Lit());
+  EXPECT_FALSE(form->ON_COM->Enabled());
+}
+
+// Moving an open port to a missing device closes it; the form must not go on showing it open.
+TEST_F(QuilletForm, APortChangeThatFailsToReopenShowsThePortClosed) {
+  testsupport::ScopedComEnv missing{2, "/dev/no-such-test-board"};
+  input::PickItem(*form->com, 0);
+  input::Click(*form->Button1);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  input::PickItem(*form->com, 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"ie_BadId - Specified comport doesn't exist."});
+  EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(1), "CLOSE");
+  EXPECT_FALSE(form->Light1->Lit());
+  EXPECT_FALSE(form->Light2->Lit());
+  EXPECT_FALSE(form->ON_COM->Enabled());
+  EXPECT_TRUE(form->OFF_COM->Enabled());
+
+  // A good port change on an open port moves it and keeps the form's display.
+  testsupport::PtyPair board3;
+  testsupport::ScopedComEnv com3{3, board3.slavePath()};
+  input::PickItem(*form->com, 0);
+  input::Click(*form->Button1);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  input::PickItem(*form->com, 2);
+  EXPECT_TRUE(form->ApdComPort1->Open());
+  EXPECT_EQ(Panel(0), "Com3");
+  EXPECT_EQ(Panel(1), "OPEN");
+  form->ApdComPort1->PutString("y");
+  EXPECT_EQ(board3.read(1, 2s), "y");
+}
+
+TEST_F(QuilletForm, FontSwitchNamesTheSizeInUse) {
+  input::Click(*form->Button4);
+  EXPECT_TRUE(form->LargeFont);
+  EXPECT_EQ(form->Button4->Caption(), "Font Large");
+  input::Click(*form->Button4);
+  EXPECT_FALSE(form->LargeFont);
+  EXPECT_EQ(form->Button4->Caption(), "Font Small");
+}
+
+TEST_F(QuilletForm, BrowseShowsTheChosenFileAndCancelLeavesIt) {
+  fileToChoose = "/tmp/board.hex";
+  input::Click(*form->Browse);
+  EXPECT_EQ(form->Edit2->Text(), "/tmp/board.hex");
+  fileToChoose.clear();  // cancelled: the last file stays
+  input::Click(*form->Browse);
+  EXPECT_EQ(form->Edit2->Text(), "/tmp/board.hex");
+}
+
+TEST_F(QuilletForm, TheHeadingAndThePortGroupDrawWithAThaiFace) {
+  EXPECT_EQ(vcl::ShownFontFamily(*form->Label5), "Norasi");
+  EXPECT_EQ(vcl::ShownFontFamily(*form->GroupBox1), "Norasi");
+  EXPECT_EQ(vcl::ShownFontFamily(*form->Button2), "DejaVu Sans");
+}
+
+TEST_F(QuilletForm, ScreenshotOfTheMainForm) {
+  ASSERT_TRUE(vcl::SaveScreenshot(*form, std::string(QUILLET_SCREENSHOT_DIR) + "/quillet.png"));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Quillet's main form with real widgets offscreen, its port pointed at a pty whose master side the
+// test holds as the board; every box the form shows is recorded and answered.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/quillet/form/quillet_form.h"
+#include "engine/gui/status_light.h"
+#include "engine/port/comport.h"
+#include "platform/vcl/gui/dialog_service.h"
+#include "platform/vcl/gui/dialogs.h"
+#include "platform/vcl/gui/forms.h"
+#include "platform/vcl/gui/user_input.h"
+#include "tests/support/pty_pair.h"
+
+class QuilletForm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vcl::InitApplication(); }
+
+  void SetUp() override {
+    vcl::SetModalWatchdog(10000);
+    vcl::SetModalResponder([this](const std::shared_ptr<vcl::ModalSession>& s) {
+      boxes.push_back(s->Kind() == vcl::ModalKind::Form ? "form: " + s->Caption() : s->Text());
+      if (s->Kind() == vcl::ModalKind::OpenDialog && !fileToChoose.empty())
+        s->AnswerFile(fileToChoose);
+      else
+        s->Answer(s->Kind() == vcl::ModalKind::Form ? vcl::mrCancel : vcl::IDOK);
+    });
+    form = new TForm1(vcl::Application);
+    form->Show();
+    vcl::input::ProcessMessages();
+  }
+  void TearDown() override {
+    delete form;
+    vcl::SetModalResponder(nullptr);
+  }
+
+  // Picks COM1 (the board) and a rate, which opens the port.
+  void OpenByLists(int rateItem = 6) {
+    vcl::input::PickItem(*form->com, 0);
+    vcl::input::PickItem(*form->baud, rateItem);
+    ASSERT_TRUE(vcl::input::WaitUntil([&] { return form->ApdComPort1->Open(); }));
+  }
+  // What the board received: everything that arrives until the line is quiet.
+  std::string Wire(std::chrono::milliseconds quiet = std::chrono::milliseconds(150)) {
+    return board.readAvailable(quiet);
+  }
+  std::string Panel(int i) const { return form->StatusBar1->Panels()[i].Text(); }
+
+  testsupport::PtyPair board;
+  testsupport::ScopedComEnv com1{1, board.slavePath()};
+  std::vector<std::string> boxes;
+  std::string fileToChoose;
+  TForm1* form = nullptr;
+};
