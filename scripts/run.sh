@@ -90,6 +90,7 @@ case "$program" in
       fi
       export COM1="$(readlink -f "$tmpdir/com1")"
       echo "run: COM1 is not set; started a board on $COM1 that echoes back what it receives, and set COM1=$COM1."
+      echo "run: choose COM1 under COMPORT and a rate under BAUDRATE (the rate opens the port); keypad keys and commands then come back in the terminal."
     fi
     ;;
   lumaro)
