@@ -73,7 +73,13 @@ object Form1: TForm1
       Width = 144
       Height = 33
       Cursor = crHandPoint
+      Font.Charset = DEFAULT_CHARSET
+      Font.Color = clWindowText
+      Font.Height = -20
+      Font.Name = 'MS Sans Serif'
+      Font.Style = [fsBold]
       ItemHeight = 25
+      ParentFont = False
       TabOrder = 0
       Text = ' '
       OnChange = comChange
@@ -100,7 +106,13 @@ object Form1: TForm1
       Width = 144
       Height = 33
       Cursor = crHandPoint
+      Font.Charset = DEFAULT_CHARSET
+      Font.Color = clWindowText
+      Font.Height = -20
+      Font.Name = 'MS Sans Serif'
+      Font.Style = [fsBold]
       ItemHeight = 25
+      ParentFont = False
       TabOrder = 1
       Text = ' '
       OnChange = baudChange
