@@ -1,3 +1,4 @@
+// The keypad table of Quillet and the bytes and captions of its keys.
 #include "apps/quillet/keypad.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Quillet's main form: its handlers, on the form read from quillet_main.dfm.
 #include "apps/quillet/form/quillet_form.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The classes Quillet's stored form names, registered for the form reader.
 #include "apps/quillet/form/quillet_streaming.h"
 
 #include "apps/quillet/form/quillet_form.h"

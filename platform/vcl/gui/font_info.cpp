@@ -1,3 +1,4 @@
+// The family Qt actually draws a control's text in.
 #include "platform/vcl/gui/font_info.h"
 
 #include <QFontInfo>
