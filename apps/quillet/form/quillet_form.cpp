@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/form_reader.h"
+#include "transfer/protocol.h"
 
 // The stored description, embedded from quillet_main.dfm.
 #include "quillet_main_form.h"
@@ -70,6 +71,7 @@ const vcl::FormBinding<TForm1>& Binding() {
         .Field("Button4", &TForm1::Button4)
         .Field("StatusBar1", &TForm1::StatusBar1)
         .Field("ApdComPort1", &TForm1::ApdComPort1)
+        .Field("ApdProtocol1", &TForm1::ApdProtocol1)
         .Field("OpenDialog1", &TForm1::OpenDialog1)
         .Handler<&TForm1::FormCreate>("FormCreate")
         .Handler<&TForm1::Button1Click>("Button1Click")
@@ -228,4 +230,13 @@ void TForm1::BrowseClick(vcl::TObject*) {
   Edit2->SetText(OpenDialog1->FileName);
 }
 
-void TForm1::SendClick(vcl::TObject*) {}
+// The file last chosen in the dialog is sent (Edit2 only shows it). A delay that is not a whole
+// number ends the handler with its box before anything is sent; BeginSend returns at once and the
+// send runs on the port's triggers.
+void TForm1::SendClick(vcl::TObject*) {
+  ApdProtocol1->SetProtocolType(ptAscii);
+  ApdProtocol1->SetFileMask(OpenDialog1->FileName);
+  ApdProtocol1->SetAsciiCharDelay(static_cast<std::uint32_t>(rtl::StrToInt(cha_com1->Text())));
+  ApdProtocol1->SetAsciiLineDelay(static_cast<std::uint32_t>(rtl::StrToInt(line_com1->Text())));
+  ApdProtocol1->BeginSend();
+}

@@ -15,6 +15,7 @@
 #include "platform/vcl/gui/stdctrls.h"
 
 class TApdComPort;
+class TApdProtocol;
 class TApdStatusLight;
 
 namespace quillet {
@@ -66,6 +67,7 @@ class TForm1 : public vcl::TForm {
   vcl::TButton* Button4 = nullptr;
   vcl::TStatusBar* StatusBar1 = nullptr;
   TApdComPort* ApdComPort1 = nullptr;
+  TApdProtocol* ApdProtocol1 = nullptr;
   vcl::TOpenDialog* OpenDialog1 = nullptr;
 
   // The terminal's font is at its large size.

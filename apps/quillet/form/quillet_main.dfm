@@ -1313,6 +1313,16 @@ object Form1: TForm1
     TraceName = 'RERA.TRC'
     LogName = 'RERA.LOG'
   end
+  object ApdProtocol1: TApdProtocol
+    ComPort = ApdComPort1
+    ProtocolType = ptZmodem
+    FileMask = '*.*'
+    BlockCheckMethod = bcmCrc32
+    HandshakeWait = 1092
+    Overhead = 20
+    StatusInterval = 10
+    KermitPadCharacter = 0
+  end
   object OpenDialog1: TOpenDialog
     Filter = 'File ALL|*.*|Text File|*.txt|Intel HEX|*.hex|Intel HEX AVR|*.rom|BASIC|*.bas|Binary|*.bin|Listing File|*.lst'
   end

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/vcl/gui/font_info.h"
@@ -168,6 +169,55 @@ TEST_F(QuilletForm, FontSwitchNamesTheSizeInUse) {
   input::Click(*form->Button4);
   EXPECT_FALSE(form->LargeFont);
   EXPECT_EQ(form->Button4->Caption(), "Font Small");
+}
+
+// A file chosen with Browse, sent with the typed delays: all of it arrives, no sooner than the
+// delays allow.
+TEST_F(QuilletForm, SendWritesTheChosenFileWithTheTypedDelays) {
+  const std::string path = ::testing::TempDir() + "quillet_send.txt";
+  const std::string text = "ab\rcd\r";
+  std::ofstream(path, std::ios::binary) << text;
+  OpenByLists(10);
+  fileToChoose = path;
+  input::Click(*form->Browse);
+  form->cha_com1->SetText("020");
+  form->line_com1->SetText("150");
+  form->Edit2->SetText("not this one");  // only shows the choice
+  const auto start = std::chrono::steady_clock::now();
+  input::Click(*form->Send);
+  std::string got;
+  ASSERT_TRUE(input::WaitUntil([&] {
+    got += board.readAvailable(0ms);
+    return got.size() >= text.size();
+  }));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got, text);
+  // Before the last byte: at least four character delays of 20 ms and the line delay of 150 ms.
+  EXPECT_GE(elapsed, 230ms);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(QuilletForm, SendWithANonNumberDelayShowsTheBoxAndSendsNothing) {
+  const std::string path = ::testing::TempDir() + "quillet_send_bad.txt";
+  std::ofstream(path, std::ios::binary) << "data\r";
+  OpenByLists();
+  fileToChoose = path;
+  input::Click(*form->Browse);
+  form->line_com1->SetText("");
+  input::Click(*form->Send);
+  EXPECT_EQ(boxes, std::vector<std::string>{"'   ' is not a valid integer value."});
+  EXPECT_EQ(Wire(300ms), "");
+}
+
+TEST_F(QuilletForm, SendOnAClosedPortOrWithoutAFileEndsSilently) {
+  const std::string path = ::testing::TempDir() + "quillet_send_closed.txt";
+  std::ofstream(path, std::ios::binary) << "data\r";
+  input::Click(*form->Send);  // no file chosen
+  fileToChoose = path;
+  input::Click(*form->Browse);
+  input::Click(*form->Send);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Wire(300ms), "");
 }
 
 TEST_F(QuilletForm, BrowseShowsTheChosenFileAndCancelLeavesIt) {

@@ -24,11 +24,23 @@ class QuilletForm : public ::testing::Test {
   void SetUp() override {
     vcl::SetModalWatchdog(10000);
     vcl::SetModalResponder([this](const std::shared_ptr<vcl::ModalSession>& s) {
-      boxes.push_back(s->Kind() == vcl::ModalKind::Form ? "form: " + s->Caption() : s->Text());
-      if (s->Kind() == vcl::ModalKind::OpenDialog && !fileToChoose.empty())
-        s->AnswerFile(fileToChoose);
-      else
-        s->Answer(s->Kind() == vcl::ModalKind::Form ? vcl::mrCancel : vcl::IDOK);
+      switch (s->Kind()) {
+        case vcl::ModalKind::OpenDialog:
+        case vcl::ModalKind::SaveDialog:
+          if (fileToChoose.empty())
+            s->Answer(vcl::IDCANCEL);
+          else
+            s->AnswerFile(fileToChoose);
+          return;
+        case vcl::ModalKind::Form:
+          boxes.push_back("form: " + s->Caption());
+          s->Answer(vcl::mrCancel);
+          return;
+        case vcl::ModalKind::MessageBox:
+          boxes.push_back(s->Text());
+          s->Answer(vcl::IDOK);
+          return;
+      }
     });
     form = new TForm1(vcl::Application);
     form->Show();
@@ -53,6 +65,7 @@ class QuilletForm : public ::testing::Test {
 
   testsupport::PtyPair board;
   testsupport::ScopedComEnv com1{1, board.slavePath()};
+  // The message boxes shown (texts) and the modal forms ("form: " and the caption), in order.
   std::vector<std::string> boxes;
   std::string fileToChoose;
   TForm1* form = nullptr;
