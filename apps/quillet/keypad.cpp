@@ -110,18 +110,11 @@ std::string KeyBytes(const KeypadKey& key, bool capsLock, bool enterForHash) {
 }
 
 std::string KeyCaption(const KeypadKey& key, bool capsLock, bool enterForHash) {
-  switch (key.kind) {
-    case KeyKind::Letter:
-      return std::string(1, capsLock ? Lower(key.byte) : key.byte);
-    case KeyKind::Hash:
-      return enterForHash ? "ent" : "#";
-    case KeyKind::Fixed:
-      break;
-  }
+  if (key.kind == KeyKind::Hash) return enterForHash ? "ent" : "#";
   if (key.byte == '\x1b') return "ESC";
   // A '&' caption would mark an accelerator; doubled it shows itself.
   if (key.byte == '&') return "&&";
-  return std::string(1, key.byte);
+  return KeyBytes(key, capsLock, enterForHash);
 }
 
 }  // namespace quillet
