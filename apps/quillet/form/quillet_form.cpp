@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/form_reader.h"
+#include "termctl/terminal_control.h"
 #include "transfer/protocol.h"
 
 // The stored description, embedded from quillet_main.dfm.
@@ -71,6 +72,7 @@ const vcl::FormBinding<TForm1>& Binding() {
         .Field("Button4", &TForm1::Button4)
         .Field("StatusBar1", &TForm1::StatusBar1)
         .Field("ApdComPort1", &TForm1::ApdComPort1)
+        .Field("AdTerminal1", &TForm1::AdTerminal1)
         .Field("ApdProtocol1", &TForm1::ApdProtocol1)
         .Field("OpenDialog1", &TForm1::OpenDialog1)
         .Handler<&TForm1::FormCreate>("FormCreate")
@@ -222,6 +224,7 @@ void TForm1::Button6Click(vcl::TObject*) { ApdComPort1->PutString(Edit3->Text())
 void TForm1::Button4Click(vcl::TObject*) {
   LargeFont = !LargeFont;
   Button4->SetCaption(LargeFont ? "Font Large" : "Font Small");
+  AdTerminal1->Font().SetSize(LargeFont ? kLargeTerminalFontSize : kNormalTerminalFontSize);
 }
 
 // Whether the user confirms or cancels, the edit shows the dialog's file name.

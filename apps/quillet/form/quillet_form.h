@@ -14,6 +14,7 @@
 #include "platform/vcl/gui/mask.h"
 #include "platform/vcl/gui/stdctrls.h"
 
+class TAdTerminal;
 class TApdComPort;
 class TApdProtocol;
 class TApdStatusLight;
@@ -67,6 +68,7 @@ class TForm1 : public vcl::TForm {
   vcl::TButton* Button4 = nullptr;
   vcl::TStatusBar* StatusBar1 = nullptr;
   TApdComPort* ApdComPort1 = nullptr;
+  TAdTerminal* AdTerminal1 = nullptr;
   TApdProtocol* ApdProtocol1 = nullptr;
   vcl::TOpenDialog* OpenDialog1 = nullptr;
 

@@ -1305,6 +1305,24 @@ object Form1: TForm1
         Width = 50
       end>
   end
+  object AdTerminal1: TAdTerminal
+    Left = 7
+    Top = 260
+    Width = 986
+    Height = 453
+    CaptureFile = 'TERMINAL.CAP'
+    ComPort = ApdComPort1
+    Scrollback = False
+    Color = clBlue
+    Font.Charset = OEM_CHARSET
+    Font.Color = clWhite
+    Font.Height = -15
+    Font.Name = 'Terminal'
+    Font.Style = []
+    ParentColor = False
+    ParentFont = False
+    TabOrder = 16
+  end
   object ApdComPort1: TApdComPort
     Baud = 9600
     AutoOpen = False

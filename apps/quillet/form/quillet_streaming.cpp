@@ -6,6 +6,7 @@
 #include "engine/port/comport.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "platform/vcl/gui/streaming.h"
+#include "termctl/terminal_control.h"
 #include "transfer/protocol.h"
 
 namespace {
@@ -61,6 +62,7 @@ void RegisterQuilletClasses() {
   static const bool registered = [] {
     // The port, the lights, and the "Select Port" dialog for Open Port without a chosen port.
     InitializeEngineGui();
+    RegisterTerminalControlClasses();
     RegisterProtocol();
     vcl::RegisterPersistentClass<TForm1, vcl::TForm>("TForm1");
     return true;

@@ -163,12 +163,25 @@ TEST_F(QuilletForm, APortChangeThatFailsToReopenShowsThePortClosed) {
 }
 
 TEST_F(QuilletForm, FontSwitchNamesTheSizeInUse) {
+  EXPECT_EQ(form->AdTerminal1->Font().Size(), 11);
   input::Click(*form->Button4);
   EXPECT_TRUE(form->LargeFont);
   EXPECT_EQ(form->Button4->Caption(), "Font Large");
+  EXPECT_EQ(form->AdTerminal1->Font().Size(), 12);
   input::Click(*form->Button4);
   EXPECT_FALSE(form->LargeFont);
   EXPECT_EQ(form->Button4->Caption(), "Font Small");
+  EXPECT_EQ(form->AdTerminal1->Font().Size(), 11);
+}
+
+TEST_F(QuilletForm, ReceivedBytesAppearInTheTerminalAndKeysAreNotEchoed) {
+  OpenByLists();
+  ASSERT_TRUE(input::WaitUntil([&] { return form->AdTerminal1->Attached(); }));
+  input::Click(*form->Button3);  // writes a blank; nothing of it shows here
+  EXPECT_EQ(Wire(), " ");
+  board.write("Board OK\r\n> ");
+  ASSERT_TRUE(input::WaitUntil([&] { return TerminalRow(2, 2) == "> "; }));
+  EXPECT_EQ(TerminalRow(1, 9), "Board OK ");
 }
 
 // A file chosen with Browse, sent with the typed delays: all of it arrives, no sooner than the
@@ -236,6 +249,12 @@ TEST_F(QuilletForm, TheHeadingAndThePortGroupDrawWithAThaiFace) {
 }
 
 TEST_F(QuilletForm, ScreenshotOfTheMainForm) {
+  OpenByLists();
+  ASSERT_TRUE(input::WaitUntil([&] { return form->AdTerminal1->Attached(); }));
+  input::Click(*form->Button3);
+  board.write("Vantrel QC bench: board ready\r\n> AT\r\nOK\r\n> ");
+  ASSERT_TRUE(input::WaitUntil([&] { return TerminalRow(4, 2) == "> "; }));
+  input::WaitUntil([] { return false; }, 250);  // the lazy display's next tick paints it
   ASSERT_TRUE(vcl::SaveScreenshot(*form, std::string(QUILLET_SCREENSHOT_DIR) + "/quillet.png"));
 }
 

@@ -15,6 +15,8 @@
 #include "platform/vcl/gui/dialogs.h"
 #include "platform/vcl/gui/forms.h"
 #include "platform/vcl/gui/user_input.h"
+#include "termctl/screen_buffer.h"
+#include "termctl/terminal_control.h"
 #include "tests/support/pty_pair.h"
 
 class QuilletForm : public ::testing::Test {
@@ -62,6 +64,11 @@ class QuilletForm : public ::testing::Test {
     return board.readAvailable(quiet);
   }
   std::string Panel(int i) const { return form->StatusBar1->Panels()[i].Text(); }
+  // The first n characters of a screen row of the terminal.
+  std::string TerminalRow(int row, int n) const {
+    const std::uint8_t* chars = form->AdTerminal1->Buffer()->RowChars(row);
+    return std::string(chars, chars + n);
+  }
 
   testsupport::PtyPair board;
   testsupport::ScopedComEnv com1{1, board.slavePath()};
