@@ -1,4 +1,4 @@
-// Quillet's main form: its handlers, on the form read from quillet_main.dfm.
+// Quillet's main form: its handlers, on the form read from quillet_main.form.
 #include "apps/quillet/form/quillet_form.h"
 
 #include <array>
@@ -14,7 +14,7 @@
 #include "termctl/terminal_control.h"
 #include "transfer/protocol.h"
 
-// The stored description, embedded from quillet_main.dfm.
+// The stored description, embedded from quillet_main.form.
 #include "quillet_main_form.h"
 
 namespace {

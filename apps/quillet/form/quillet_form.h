@@ -1,6 +1,6 @@
 // TForm1, the main form of Quillet: a test terminal with an on-screen keypad, two command lines,
 // port and rate lists, DTR and RTS switches with lights, a status bar, the terminal's font switch
-// and a text file send. Built from its stored description (quillet_main.dfm).
+// and a text file send. Built from its stored description (quillet_main.form).
 #pragma once
 
 #include <cstdint>
