@@ -45,17 +45,30 @@ void ArmTimer(TransferState& s, std::int32_t ticks) {
   s.Port->SetTimerTrigger(s.TimeoutTrigger, ticks, true);
 }
 
-void AsciiPutChar(TransferState& s, std::uint8_t c) {
-  s.Port->PutChar(c);
-  ++s.BytesTransferred;
-  --s.BytesRemaining;
-}
+// The bytes of a block on their way to the port. They go out together at every pause and at the
+// block's end: with delays every byte is written on its own, without them the block is one write.
+class TBlockOutput {
+ public:
+  explicit TBlockOutput(TransferState& s) : s_(s) {}
+  void Put(std::uint8_t c) {
+    bytes_.push_back(static_cast<char>(c));
+    ++s_.BytesTransferred;
+    --s_.BytesRemaining;
+  }
+  void PutLineEnd() {
+    Put(0x0D);
+    Put(0x0A);
+  }
+  void Flush() {
+    if (bytes_.empty()) return;
+    s_.Port->PutBlock(bytes_.data(), static_cast<std::uint16_t>(bytes_.size()));
+    bytes_.clear();
+  }
 
-void PutLineEnd(TransferState& s) {
-  s.Port->PutString("\r\n");
-  s.BytesTransferred += 2;
-  s.BytesRemaining -= 2;
-}
+ private:
+  TransferState& s_;
+  std::string bytes_;
+};
 
 void FlushOnAbort(TransferState& s) {
   if (s.Port != nullptr && s.Port->PortState() == psOpen) Quietly([&] { s.Port->FlushOutBuffer(); });
@@ -63,7 +76,8 @@ void FlushOnAbort(TransferState& s) {
 
 // Waits a delay out in the step while the step's waits stay below the limit; otherwise arms the
 // protocol timer for it and answers false (the block goes on when the timer fires).
-bool Pause(TransferState& s, std::uint32_t ms, std::int32_t ticks, std::uint32_t& busy) {
+bool Pause(TransferState& s, TBlockOutput& out, std::uint32_t ms, std::int32_t ticks, std::uint32_t& busy) {
+  out.Flush();
   if (busy + ms < s.Ascii.BusyWaitLimit) {
     BusyWaitMs(ms);
     busy += ms;
@@ -77,26 +91,30 @@ bool Pause(TransferState& s, std::uint32_t ms, std::int32_t ticks, std::uint32_t
 // Writes the rest of the block; false when it stopped for a delay timer.
 bool AsciiSendBlock(TransferState& s) {
   AsciiArea& a = s.Ascii;
+  TBlockOutput out(s);
   std::uint32_t busy = 0;
   while (a.BlockPos < s.LastBlockSize) {
     const std::uint8_t c = s.WorkBlock[a.BlockPos++];
     if (c == 0x0A && a.LFTranslation == aetAddCRBefore) {
-      PutLineEnd(s);
+      out.PutLineEnd();
     } else if (c == 0x0D && a.CRTranslation == aetAddLFAfter) {
-      PutLineEnd(s);
+      out.PutLineEnd();
     } else if ((c == 0x0A && a.LFTranslation == aetStrip) || (c == 0x0D && a.CRTranslation == aetStrip)) {
       // stripped: nothing is written
     } else if (c == kCtrlZ && (s.Flags & apAsciiSuppressCtrlZ)) {
       // The text ends here: neither this byte nor anything after it is sent.
       a.CtrlZSeen = true;
       s.LastBlock = true;
+      out.Flush();
       return true;
     } else {
-      AsciiPutChar(s, c);
+      out.Put(c);
     }
-    if (c == a.EOLChar && a.LineDelay > 0 && !Pause(s, a.LineDelay, a.LineDelayTicks, busy)) return false;
-    if (a.CharDelay > 0 && !Pause(s, a.CharDelay, a.CharDelayTicks, busy)) return false;
+    if (c == a.EOLChar && a.LineDelay > 0 && !Pause(s, out, a.LineDelay, a.LineDelayTicks, busy))
+      return false;
+    if (a.CharDelay > 0 && !Pause(s, out, a.CharDelay, a.CharDelayTicks, busy)) return false;
   }
+  out.Flush();
   return true;
 }
 

@@ -102,7 +102,7 @@ TEST_F(TransferTest, CarrierLostDuringTheSendEndsIt) {
   OpenPort();
   FarReader far(pty_.masterFd());
   protocol_->SetAbortNoCarrier(true);
-  StartSend(folder_.Write("c.txt", std::string(3000, 'd')));
+  StartSend(folder_.Write("c.txt", std::string(3000, 'd')), kSlow);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
   win::ScriptModemLines(pty_.slavePath(), 0);
   EXPECT_EQ(AwaitFinish(3s), ecAbortNoCarrier);

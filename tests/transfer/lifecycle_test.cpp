@@ -10,7 +10,7 @@ namespace {
 TEST_F(TransferTest, ClosingThePortCancelsTheSendAndLeavesNoTriggerBehind) {
   OpenPort();
   FarReader far(pty_.masterFd());
-  StartSend(folder_.Write("long.txt", std::string(5000, 'q')));
+  StartSend(folder_.Write("long.txt", std::string(5000, 'q')), kSlow);
   ASSERT_TRUE(protocol_->InTransfer());
   const TransferState& s = protocol_->State();
   const std::vector<std::uint16_t> handles = {s.TimeoutTrigger, s.StatusTrigger, s.OutBuffFreeTrigger,
@@ -40,7 +40,7 @@ TEST_F(TransferTest, ClosingThePortCancelsTheSendAndLeavesNoTriggerBehind) {
 TEST_F(TransferTest, AbortTransferEndsWithCancelRequested) {
   OpenPort();
   FarReader far(pty_.masterFd());
-  StartSend(folder_.Write("long.txt", std::string(5000, 'a')));
+  StartSend(folder_.Write("long.txt", std::string(5000, 'a')), kSlow);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() >= 60; }));
   protocol_->AbortTransfer();
   EXPECT_FALSE(protocol_->InTransfer());
@@ -55,7 +55,7 @@ TEST_F(TransferTest, ASecondSendWhileOneRunsIsIgnored) {
   OpenPort();
   FarReader far(pty_.masterFd());
   const std::string data(400, 'f');
-  StartSend(folder_.Write("first.txt", data));
+  StartSend(folder_.Write("first.txt", data), kSlow);
   StartSend(folder_.Write("second.txt", "second"));
   EXPECT_EQ(AwaitFinish(), 0);
   EXPECT_FALSE(AwaitFinish(300ms).has_value());  // one send, one finish
@@ -70,7 +70,7 @@ TEST_F(TransferTest, ALateFinishLeavesTheNextSendCancellableByAClose) {
   FarReader far(pty_.masterFd());
   StartSend(folder_.Write("empty.txt", ""));  // ends inside BeginSend; its finish is posted
   ASSERT_FALSE(protocol_->InTransfer());
-  StartSend(folder_.Write("long.txt", std::string(5000, 'n')));
+  StartSend(folder_.Write("long.txt", std::string(5000, 'n')), kSlow);
   ASSERT_TRUE(protocol_->InTransfer());
   EXPECT_EQ(AwaitFinish(1s), 0);  // the first send's finish
   port_->SetOpen(false);
@@ -81,7 +81,7 @@ TEST_F(TransferTest, ALateFinishLeavesTheNextSendCancellableByAClose) {
 TEST_F(TransferTest, DestroyingTheComponentDuringASendIsSafe) {
   OpenPort();
   FarReader far(pty_.masterFd());
-  StartSend(folder_.Write("long.txt", std::string(5000, 'd')));
+  StartSend(folder_.Write("long.txt", std::string(5000, 'd')), kSlow);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
   delete protocol_;
   protocol_ = nullptr;

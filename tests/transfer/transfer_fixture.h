@@ -125,6 +125,9 @@ inline std::string AllByteValues(int rounds) {
 }
 
 inline constexpr int kCom = 41;
+// A character delay (ms) that keeps a send of a few thousand bytes running for seconds, long enough to
+// be cancelled, closed or destroyed in the middle, however fast the engine writes.
+inline constexpr std::uint32_t kSlow = 1;
 
 // A port on COM41 (a pty slave), a protocol component bound to it, its events recorded.
 class TransferTest : public ::testing::Test {
