@@ -97,7 +97,8 @@ class TStatusPanels : public TObject {
   std::vector<std::unique_ptr<TStatusPanel>> panels_;
 };
 
-// A bar of panels along the bottom of its parent (Align alBottom, 19 pixels high).
+// A bar of panels along the bottom of its parent (Align alBottom, 19 pixels high). Each panel is
+// its Width wide; the last one reaches to the bar's right end.
 class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TComponent* owner);

@@ -1,5 +1,6 @@
 // The status bar and its panels.
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/vcl/gui/comctrls.h"
 #include "platform/rtl/exceptions.h"
@@ -53,7 +54,8 @@ class StatusWidget : public QWidget {
       for (int i = 0; i < bar_.Panels().Count(); ++i) {
         const TStatusPanel& panel = bar_.Panels()[i];
         const bool last = i == bar_.Panels().Count() - 1;
-        const int w = last && panel.Width() <= 0 ? width() - x : panel.Width();
+        // The last panel reaches to the bar's right end, so its text is not cut at its stored width.
+        const int w = last ? std::max(panel.Width(), width() - x) : panel.Width();
         field(QRect(x, top, w - 2, bottom - top), panel.Bevel(), panel.Alignment(), panel.Text());
         x += w;
       }
