@@ -76,6 +76,7 @@ case "$program" in
       fi
       export COM1="$(readlink -f "$tmpdir/com1")" COM2="$(readlink -f "$tmpdir/com2")"
       echo "run: COM1=$COM1 and COM2=$COM2 are joined as a null-modem cable: what side A sends on COM1 arrives on side B's COM2 and back."
+      echo "run: in Tarvis, on side A's \"Setup Comport\" tab check COM1 and press Open; on side B's check COM2 and press Open."
     elif [ -z "${COM1:-}" ] || [ -z "${COM2:-}" ]; then
       echo "run: only one of COM1 and COM2 is set (COM1=${COM1:-} COM2=${COM2:-}); no null-modem link is started."
     fi
