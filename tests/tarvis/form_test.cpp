@@ -325,6 +325,7 @@ TEST_P(TarvisForm, BrowsShowsTheChosenFileAndCancelKeepsTheEarlierChoice) {
   EXPECT_EQ((form.get()->*Other().dialog)->FileName, "");
 }
 
+// What goes on the wire is in send_test.cpp; here, what SEND asks of the side's protocol.
 TEST_P(TarvisForm, SendUsesTheDialogsFileAndTheTypedDelaysNotTheEditsText) {
   auto& protocol = Of(S(), S().protocol);
   answer = [](const std::shared_ptr<vcl::ModalSession>& s) { s->AnswerFile("/tmp/chosen.txt"); };
@@ -332,15 +333,15 @@ TEST_P(TarvisForm, SendUsesTheDialogsFileAndTheTypedDelaysNotTheEditsText) {
   Of(S(), S().edit).SetText("/tmp/typed.txt");
   Of(S(), S().charDelay).SetText("5");
   Of(S(), S().lineDelay).SetText("120");
-  input::Click(Of(S(), S().send));
-  EXPECT_EQ(protocol.ProtocolType(), ptAscii);
-  EXPECT_EQ(protocol.FileMask(), "/tmp/chosen.txt");
-  EXPECT_EQ(protocol.AsciiCharDelay(), 5u);
-  EXPECT_EQ(protocol.AsciiLineDelay(), 120u);
-  EXPECT_EQ(protocol.BeginSends(), 1);
-  input::Click(Of(S(), S().send2));  // the second Send button goes the same road
-  EXPECT_EQ(protocol.BeginSends(), 2);
-  EXPECT_EQ((form.get()->*Other().protocol)->BeginSends(), 0);
+  for (vcl::TButton* button : {static_cast<vcl::TButton*>(&Of(S(), S().send)), &Of(S(), S().send2)}) {
+    protocol.SetProtocolType(ptZmodem);
+    input::Click(*button);
+    EXPECT_EQ(protocol.ProtocolType(), ptAscii);
+    EXPECT_EQ(protocol.FileMask(), "/tmp/chosen.txt");
+    EXPECT_EQ(protocol.AsciiCharDelay(), 5u);
+    EXPECT_EQ(protocol.AsciiLineDelay(), 120u);
+  }
+  EXPECT_EQ((form.get()->*Other().protocol)->ProtocolType(), ptZmodem);
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
 }
 
@@ -362,7 +363,7 @@ TEST_P(TarvisForm, ADelayThatIsNotANumberShowsTheConversionErrorAndSendsNothing)
     input::Click(Of(S(), S().send));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], c.message);
-    EXPECT_EQ(protocol.BeginSends(), 0);
+    EXPECT_EQ(protocol.ProtocolType(), ptAscii);  // set before the delays are read
   }
 }
 

@@ -1,4 +1,4 @@
-// The stand-ins for a port side's terminal and file send, and their stored properties.
+// The stand-in for a port side's terminal, and its stored properties.
 #include "apps/tarvis/form/side_components.h"
 
 #include <mutex>
@@ -16,12 +16,9 @@ void TApdTerminal::Paint() {
   canvas.FillRect(ClientRect());
 }
 
-void TApdProtocol::BeginSend() { ++sends_; }
-
 void RegisterSideComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
-    using vcl::StoredValue;
     vcl::RegisterComponentClass<TApdTerminal, vcl::TCustomControl>("TApdTerminal")
         .Reference("ComPort", [](TApdTerminal& t,
                                  vcl::TComponent* c) { t.ComPort = dynamic_cast<TApdCustomComPort*>(c); })
@@ -33,20 +30,5 @@ void RegisterSideComponents() {
         .Ignored("BlinkTime")
         .Ignored("PersistentMark")
         .Ignored("HalfDuplex");
-    vcl::RegisterComponentClass<TApdProtocol, vcl::TComponent>("TApdProtocol")
-        .Reference("ComPort", [](TApdProtocol& p,
-                                 vcl::TComponent* c) { p.ComPort = dynamic_cast<TApdCustomComPort*>(c); })
-        .Property("ProtocolType",
-                  [](TApdProtocol& p, const StoredValue& v) {
-                    p.SetProtocolType(v.AsEnum<TProtocolType>(
-                        {{"ptNoProtocol", ptNoProtocol}, {"ptZmodem", ptZmodem}, {"ptAscii", ptAscii}}));
-                  })
-        .String("FileMask", &TApdProtocol::SetFileMask)
-        .String("FileName", &TApdProtocol::SetFileName)
-        .Ignored("BlockCheckMethod")
-        .Ignored("HandshakeWait")
-        .Ignored("Overhead")
-        .Ignored("StatusInterval")
-        .Ignored("KermitPadCharacter");
   });
 }
