@@ -15,7 +15,7 @@
 #include "engine/gui/status_light.h"
 #include "engine/port/comport.h"
 #include "platform/vcl/gui/screenshot.h"
-#include "tests/platform_vcl/gui/gui_fixture.h"
+#include "tests/tarvis/tarvis_fixture.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -100,19 +100,8 @@ speed_t LineSpeed(const testsupport::PtyPair& pty) {
   return cfgetospeed(&t);
 }
 
-class TarvisForm : public GuiTest, public ::testing::WithParamInterface<const Side*> {
+class TarvisForm : public TarvisFormTest, public ::testing::WithParamInterface<const Side*> {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    form = std::make_unique<TForm1>(nullptr);
-    form->Show();
-    input::ProcessMessages();
-  }
-  void TearDown() override {
-    form.reset();
-    GuiTest::TearDown();
-  }
-
   // The side under test and the other one.
   const Side& S() const { return *GetParam(); }
   const Side& Other() const { return GetParam() == &kSideA ? kSideB : kSideA; }
@@ -140,15 +129,6 @@ class TarvisForm : public GuiTest, public ::testing::WithParamInterface<const Si
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Panel(o, i), "") << i;
     EXPECT_FALSE(OpenLit(o));
   }
-
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (const ShownModal& m : shown)
-      if (m.kind == vcl::ModalKind::MessageBox) texts.push_back(m.text);
-    return texts;
-  }
-
-  std::unique_ptr<TForm1> form;
 };
 
 TEST(TarvisFormStart, EveryPortIsClosedAndThePanelsEmpty) {

@@ -14,7 +14,7 @@
 
 #include "apps/tarvis/form/tarvis_form.h"
 #include "engine/port/comport.h"
-#include "tests/platform_vcl/gui/gui_fixture.h"
+#include "tests/tarvis/tarvis_fixture.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -48,19 +48,8 @@ int ThreadCount() {
   return n;
 }
 
-class TarvisSend : public GuiTest {
+class TarvisSend : public TarvisFormTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    form = std::make_unique<TForm1>(nullptr);
-    form->Show();
-    input::ProcessMessages();
-  }
-  void TearDown() override {
-    form.reset();
-    GuiTest::TearDown();
-  }
-
   void OpenBoth() {
     input::Click(*form->A_COM1);
     input::Click(*form->A_OPEN);
@@ -74,17 +63,10 @@ class TarvisSend : public GuiTest {
     input::Click(brows);
     answer = nullptr;
   }
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (const ShownModal& m : shown)
-      if (m.kind == vcl::ModalKind::MessageBox) texts.push_back(m.text);
-    return texts;
-  }
 
   testsupport::PtyPair farA, farB;
   testsupport::ScopedComEnv com1{1, farA.slavePath()};
   testsupport::ScopedComEnv com2{2, farB.slavePath()};
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TarvisSend, SendPutsTheChosenFileWholeOnItsOwnSideOnly) {
