@@ -78,7 +78,7 @@ TEST_F(TarvisSend, SendPutsTheChosenFileWholeOnItsOwnSideOnly) {
   Choose(*form->A_BROWS, file.path());
   form->A_ED->SetText(typed.path());  // the edit's text is not what SEND sends
   input::Click(*form->A_SEND);
-  EXPECT_EQ(farA.read(text.size(), 10s), text);
+  EXPECT_EQ(ReadServing(farA, text.size()), text);
   EXPECT_EQ(farB.readAvailable(200ms), "");
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
 
@@ -86,7 +86,7 @@ TEST_F(TarvisSend, SendPutsTheChosenFileWholeOnItsOwnSideOnly) {
   TempFile fileB("from B\r");
   Choose(*form->B_BROWS, fileB.path());
   input::Click(*form->S_B2);
-  EXPECT_EQ(farB.read(7), "from B\r");
+  EXPECT_EQ(ReadServing(farB, 7), "from B\r");
   EXPECT_EQ(farA.readAvailable(200ms), "");
 }
 
@@ -99,7 +99,7 @@ TEST_F(TarvisSend, TheTypedDelaysFollowEveryByteAndEveryCarriageReturn) {
   form->line_com2->SetText("100");
   const auto start = std::chrono::steady_clock::now();
   input::Click(*form->B_SEND);
-  EXPECT_EQ(farB.read(text.size()), text);
+  EXPECT_EQ(ReadServing(farB, text.size()), text);
   // At least 6 x 10 ms after the bytes and 2 x 100 ms after the returns (before the last byte:
   // everything but the delays after it).
   EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * 10ms + 100ms);
@@ -123,7 +123,7 @@ TEST_F(TarvisSend, SendWithNothingToSendShowsNothingAndTheProgramGoesOn) {
 
   // The sides still work.
   input::Click(*form->A_SEND);
-  EXPECT_EQ(farA.read(2), "x\r");
+  EXPECT_EQ(ReadServing(farA, 2), "x\r");
 }
 
 TEST_F(TarvisSend, ADelayThatIsNotANumberShowsTheErrorAndSendsNothing) {
@@ -147,8 +147,8 @@ TEST_F(TarvisSend, ClosingTheWindowDuringASendEndsCleanlyWithBothPortsClosed) {
   form->cha_com2->SetText("5");
   input::Click(*form->A_SEND);
   input::Click(*form->S_B2);
-  EXPECT_FALSE(farA.read(10).empty());
-  EXPECT_FALSE(farB.read(10).empty());
+  EXPECT_FALSE(ReadServing(farA, 10).empty());
+  EXPECT_FALSE(ReadServing(farB, 10).empty());
 
   const auto start = std::chrono::steady_clock::now();
   form->Close();
