@@ -25,7 +25,19 @@ TApdDataPacket::TApdDataPacket(vcl::TComponent* owner) : TApdBaseComponent(owner
   enabled_ = HasState(vcl::csDesigning);
 }
 
-TApdDataPacket::~TApdDataPacket() { SetComPort(nullptr); }
+// Leaving the port ends this packet's collecting, which offers the kept bytes to the other packets
+// at once; a delivery there may end in an arming error. Nothing may escape a destructor: the error
+// is shown like the other arming errors of a delivery (that packet is already disabled).
+TApdDataPacket::~TApdDataPacket() {
+  try {
+    SetComPort(nullptr);
+  } catch (...) {
+    try {
+      vcl::HandleException(std::current_exception());
+    } catch (...) {
+    }
+  }
+}
 
 // ---- Properties -----------------------------------------------------------------------------------
 
@@ -103,21 +115,30 @@ void TApdDataPacket::SetTimeOut(std::int32_t value) {
 
 void TApdDataPacket::SetComPort(TApdCustomComPort* port) {
   if (port == comPort_) return;
+  // An error met while disarming (see the destructor) is raised once the move is complete, so the
+  // packet never stays in a manager it has left.
+  std::exception_ptr error;
   if (comPort_ != nullptr) {
     TManagerLockGuard guard(manager_);
-    Disarm();
+    try {
+      Disarm();
+    } catch (...) {
+      error = std::current_exception();
+    }
     if (manager_) manager_->RemovePacket(this);
     if (!comPortComponent_->HasState(vcl::csDestroying)) comPortComponent_->RemoveFreeNotification(this);
   }
   comPort_ = port;
   comPortComponent_ = port;
-  if (port == nullptr) return;
-  // A port of another owner tells us when it goes; one of ours does so through the owner.
-  port->FreeNotification(this);
-  TApdDataPacketManager* m = PacketManagers().FindByPort(port);
-  if (m == nullptr) m = TApdDataPacketManager::Create(port);
-  TManagerLockGuard guard(m);
-  m->AddPacket(this);
+  if (port != nullptr) {
+    // A port of another owner tells us when it goes; one of ours does so through the owner.
+    port->FreeNotification(this);
+    TApdDataPacketManager* m = PacketManagers().FindByPort(port);
+    if (m == nullptr) m = TApdDataPacketManager::Create(port);
+    TManagerLockGuard guard(m);
+    m->AddPacket(this);
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 void TApdDataPacket::Loaded() {

@@ -276,6 +276,7 @@ class TApdBaseDispatcher {
   virtual std::int32_t GetComState(win::DCB& dcb) = 0;
   virtual std::int32_t ReadCom(std::uint8_t* buffer, std::uint32_t count) = 0;
   virtual std::int32_t SetComState(const win::DCB& dcb) = 0;
+  // Queues the bytes for the device: the count taken, 0 when the device has gone.
   virtual std::int32_t WriteCom(const std::uint8_t* bytes, std::uint32_t count) = 0;
   virtual bool WaitComEvent(win::DWORD& eventMask, win::OVERLAPPED* ov) = 0;
   virtual bool SetupCom(std::uint32_t inSize, std::uint32_t outSize) = 0;

@@ -120,6 +120,12 @@ std::int32_t TApdWin32Dispatcher::ReadCom(std::uint8_t* buffer, std::uint32_t co
 }
 
 std::int32_t TApdWin32Dispatcher::WriteCom(const std::uint8_t* bytes, std::uint32_t count) {
+  // A device that has gone (hung up, unplugged) takes nothing: the bytes would only be dropped by
+  // the output thread, and the caller must hear that they were not sent.
+  win::DWORD none = 0;
+  if (!win::WriteFile(ComHandle(), bytes, 0, &none, nullptr) &&
+      win::GetLastError() == win::ERROR_DEVICE_NOT_CONNECTED)
+    return 0;
   {
     win::CriticalSectionLock out(outLock_);
     std::uint32_t room = outSize_ - outHead_;

@@ -16,6 +16,7 @@ inline constexpr std::int32_t ecInvalidHandle = -6;
 inline constexpr std::int32_t ecOutOfMemory = -8;  // raised as rtl::EOutOfMemory
 inline constexpr std::int32_t ecInvalidDrive = -15;
 inline constexpr std::int32_t ecNoMoreFiles = -18;
+inline constexpr std::int32_t ecPermissionRefused = -75;  // the device layer's: the user may not open it
 inline constexpr std::int32_t ecDiskRead = -100;
 inline constexpr std::int32_t ecDiskFull = -101;
 inline constexpr std::int32_t ecNotAssigned = -102;

@@ -11,8 +11,9 @@ struct SystemMessage {
   const char* text;
 };
 
-// Sorted by number. The device layer hands out 2, 3, 5, 6, 8, 31 and 87 (the first five have
-// error-table texts); the rest are the other numbers a file or device call may report.
+// Sorted by number. The device layer hands out 2, 3, 5, 6, 8, 31, 75 and 87 (the first five have
+// error-table texts; 75 is the device layer's own); the rest are the other numbers a file or device
+// call may report.
 constexpr SystemMessage kMessages[] = {
     {1, "Incorrect function.\r\n"},
     {2, "The system cannot find the file specified.\r\n"},
@@ -36,6 +37,7 @@ constexpr SystemMessage kMessages[] = {
     {39, "The disk is full.\r\n"},
     {50, "The request is not supported.\r\n"},
     {55, "The specified network resource or device is no longer available.\r\n"},
+    {75, "Permission to open the device was refused.\r\n"},
     {80, "The file exists.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
     {110, "The system cannot open the device or file specified.\r\n"},

@@ -43,8 +43,9 @@ bool PortExists(int number) {
     dispatcher->CloseCom();
     return true;
   }
-  // Present but held by another program.
-  return win::GetLastError() == win::ERROR_ACCESS_DENIED;
+  // Present, but held by another program or not open to this user.
+  const win::DWORD error = win::GetLastError();
+  return error == win::ERROR_ACCESS_DENIED || error == win::ERROR_PERMISSION_REFUSED;
 }
 
 std::uint16_t SelectPortNumber(TApdCustomComPort&) {

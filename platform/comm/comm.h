@@ -193,7 +193,8 @@ bool HasOverlappedIoCompleted(const OVERLAPPED* ov);
 // the access and flag words are ignored; `creationDisposition` must be OPEN_EXISTING.
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (no such device, or not a serial device),
 // ERROR_PATH_NOT_FOUND (a path component is not a directory), ERROR_ACCESS_DENIED (held by another
-// opener, or no permission; the OS reason is also written to stderr) or ERROR_INVALID_PARAMETER.
+// opener), ERROR_PERMISSION_REFUSED (the user may not open it) or ERROR_INVALID_PARAMETER; for the
+// two refusals the OS reason is also written to stderr.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
@@ -218,6 +219,9 @@ BOOL WaitCommEvent(HANDLE h, DWORD* eventMask, OVERLAPPED* ov);
 // with what is there (possibly nothing). One pending read at a time (else ERROR_INVALID_PARAMETER).
 BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED* ov);
 // Writes what the device takes now; the rest is written by the I/O thread as the device drains.
+// Once the device has gone (a hang-up was seen, or a write failed with EIO, ENXIO or ENODEV) every
+// write, pending or new and of any length, fails with ERROR_DEVICE_NOT_CONNECTED; so a write of
+// nothing tells whether the device can still take bytes.
 BOOL WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* bytesWritten, OVERLAPPED* ov);
 // The result of an overlapped operation started on h with ov. wait = FALSE on a running one fails
 // with ERROR_IO_INCOMPLETE; an aborted one fails with ERROR_OPERATION_ABORTED (bytes still reported).

@@ -32,7 +32,8 @@ std::shared_ptr<CommDevice> CommDevice::Open(const std::string& path, DWORD* err
   if (fd < 0) {
     int err = errno;
     *error = Win32ErrorFromErrno(err);
-    if (*error == ERROR_ACCESS_DENIED) ReportOpenFailure(path, std::strerror(err));
+    if (*error == ERROR_ACCESS_DENIED || *error == ERROR_PERMISSION_REFUSED)
+      ReportOpenFailure(path, std::strerror(err));
     return nullptr;
   }
   // flock keeps out every other opener that locks (root included); TIOCEXCL the others.

@@ -111,6 +111,10 @@ class CommDevice : public KernelObject {
   void Complete(OVERLAPPED* ov, DWORD error, DWORD bytes);
   bool ReadIsDone(const PendingRead& read, Clock::time_point now) const;
   void FillPendingRead();
+  // Hung up, or a write found the device gone: every write now fails at once.
+  bool DeviceGone() const { return hungUp_ || gone_; }
+  // The code of a failed write; one that means the device has gone marks it so.
+  DWORD WriteFailure(int err);
   void ContinueWrites();
   void AbortWrites(DWORD error);
   void AbortRead(DWORD error);
@@ -152,6 +156,7 @@ class CommDevice : public KernelObject {
   bool closed_ = false;
   bool stopping_ = false;
   bool hungUp_ = false;
+  bool gone_ = false;             // a write failed as only a vanished device fails; see DeviceGone
   bool writeRegistered_ = false;  // writeFd_ is in the epoll set
   bool writeArmed_ = false;       // and its one-shot watch is armed
   bool arrivalsWatched_ = false;  // rxEpollFd_ is in the I/O thread's set

@@ -221,6 +221,12 @@ void CommDevice::ArmWriteWatch() {
   writeArmed_ = true;
 }
 
+DWORD CommDevice::WriteFailure(int err) {
+  if (!ErrnoMeansDeviceGone(err)) return Win32ErrorFromErrno(err);
+  gone_ = true;
+  return ERROR_DEVICE_NOT_CONNECTED;
+}
+
 void CommDevice::ContinueWrites() {
   while (!writes_.empty()) {
     PendingWrite& w = writes_.front();
@@ -228,7 +234,8 @@ void CommDevice::ContinueWrites() {
     if (n < 0) {
       PendingWrite failed = w;
       writes_.pop_front();
-      Complete(failed.ov, Win32ErrorFromErrno(errno), failed.done);
+      Complete(failed.ov, WriteFailure(errno), failed.done);
+      if (DeviceGone()) AbortWrites(ERROR_DEVICE_NOT_CONNECTED);
       continue;
     }
     w.done += static_cast<DWORD>(n);
@@ -254,20 +261,23 @@ DWORD CommDevice::StartWrite(const void* buffer, DWORD count, DWORD* bytesWritte
   std::unique_lock<std::mutex> lock(mutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
   if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (DeviceGone()) return ERROR_DEVICE_NOT_CONNECTED;
   OVERLAPPED sync;
   OVERLAPPED* target = ov != nullptr ? ov : &sync;
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
 
   DWORD written = 0;
-  if (writes_.empty() && count > 0) {  // behind pending writes the bytes must wait their turn
+  // Behind pending writes the bytes must wait their turn. A write of nothing still asks the
+  // device whether it is there: a hung-up tty refuses every write.
+  if (writes_.empty()) {
     ssize_t n = MoveBytes(::write(fd_, buffer, count));
-    if (n < 0) return Win32ErrorFromErrno(errno);
+    if (n < 0) return WriteFailure(errno);
     written = static_cast<DWORD>(n);
   }
   if (written == count) {
     Complete(target, ERROR_SUCCESS, written);
     if (bytesWritten != nullptr) *bytesWritten = written;
-    if (writes_.empty()) Record(EV_TXEMPTY);
+    if (writes_.empty() && count > 0) Record(EV_TXEMPTY);
     return ERROR_SUCCESS;
   }
   const COMMTIMEOUTS& t = timeouts_;

@@ -15,8 +15,9 @@ DWORD Win32ErrorFromErrno(int err) {
       return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
-    case EACCES:
+    case EACCES:  // the user may not open the device (not in its group, say)
     case EPERM:
+      return ERROR_PERMISSION_REFUSED;
     case EBUSY:   // TIOCEXCL held by another opener
     case EAGAIN:  // flock held by another opener (EWOULDBLOCK is the same value)
       return ERROR_ACCESS_DENIED;
@@ -30,5 +31,7 @@ DWORD Win32ErrorFromErrno(int err) {
       return ERROR_GEN_FAILURE;
   }
 }
+
+bool ErrnoMeansDeviceGone(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
 }  // namespace win::comm_internal

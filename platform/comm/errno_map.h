@@ -7,4 +7,7 @@ namespace win::comm_internal {
 
 DWORD Win32ErrorFromErrno(int err);
 
+// The device has gone (hung up, unplugged): no write to it can succeed any more.
+bool ErrnoMeansDeviceGone(int err);
+
 }  // namespace win::comm_internal

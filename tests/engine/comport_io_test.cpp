@@ -58,6 +58,34 @@ TEST_F(ComPortIO, WritesAreWholeOrRefusedWhole) {
   EXPECT_EQ(far.pty.read(1), "z");
 }
 
+// After the far end has gone, a write is reported as failed instead of dropped; what had arrived
+// stays readable, and the port opens again on a device that is back.
+TEST_F(ComPortIO, AWriteAfterTheFarEndHungUpFailsAndTheReopenedPortWorks) {
+  port->SetOpen(true);
+  far.pty.write("before");
+  ASSERT_TRUE(PumpUntil([&] { return port->InBuffUsed() == 6; }));
+  far.pty.closeMaster();
+  for (int i = 0; i < 3; ++i) {
+    auto raised = RaisedBy([&] { port->PutString("lost?"); });
+    ASSERT_TRUE(raised) << i;
+    EXPECT_EQ(raised->text, "Failed to put entire block");
+    EXPECT_EQ(raised->code, -3004);
+  }
+  EXPECT_TRUE(RaisedBy([&] { port->PutChar('x'); }));
+  std::string got;
+  while (port->CharReady()) got += static_cast<char>(port->GetChar());
+  EXPECT_EQ(got, "before");
+
+  port->SetOpen(false);
+  testsupport::PtyPair back;
+  testsupport::ScopedComEnv env(48, back.slavePath());
+  port->SetOpen(true);
+  port->PutString("again");
+  EXPECT_EQ(back.read(5), "again");
+  back.write("back");
+  ASSERT_TRUE(PumpUntil([&] { return port->InBuffUsed() == 4; }));
+}
+
 TEST_F(ComPortIO, AClosedPortRaisesNotOpenForCallsThatNeedItAndAnswersItsStatusQuietly) {
   port->SetOutSize(100);
   for (auto call : std::vector<std::function<void()>>{

@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "engine/port/port_prompt.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/engine/comport_fixture.h"
+#include "tests/support/unprivileged_child.h"
 
 namespace comporttest {
 namespace {
@@ -150,6 +152,24 @@ TEST_F(ComPortOpenClose, FailedOpensRaiseTheirTextsAndLeaveThePortClosedAsItWas)
   auto again = MakePort(41);
   again->SetOpen(true);  // a later open of a good device works
   EXPECT_EQ(again->PortState(), psOpen);
+}
+
+// A user who may not open the device is told so, not that another program holds it.
+TEST_F(ComPortOpenClose, AUserWithoutPermissionIsToldPermissionWasRefused) {
+  ASSERT_TRUE(testsupport::RestrictToRoot(far.pty.slavePath()) || ::geteuid() != 0);
+  auto report = testsupport::RunAsUnprivilegedUser([] {
+    auto p = MakePort(41);
+    try {
+      p->SetOpen(true);
+    } catch (const rtl::EInOutError& e) {
+      return e.Message + "|" + std::to_string(e.ErrorCode) + (p->Open() ? "|open" : "|closed");
+    } catch (const std::exception& e) {
+      return std::string("another error: ") + e.what();
+    }
+    return std::string("opened");
+  });
+  if (!report) GTEST_SKIP() << "needs root, and the user nobody, to try as an ordinary user";
+  EXPECT_EQ(*report, "Permission to open the device was refused. |75|closed");
 }
 
 TEST_F(ComPortOpenClose, ComNumberZeroAsksThePromptForANumber) {

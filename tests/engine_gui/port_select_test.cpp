@@ -14,6 +14,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/screenshot.h"
 #include "tests/engine_gui/engine_gui_fixture.h"
+#include "tests/support/unprivileged_child.h"
 
 using namespace vcl;
 
@@ -78,6 +79,17 @@ TEST_F(PortSelectTest, ListsThePresentPortsAndOkOpensTheFirst) {
   EXPECT_TRUE(port->Open());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].caption, "Select Port");
+}
+
+// A port the user may not open is there all the same; opening it then tells why it fails.
+TEST(PortExists, APortTheUserMayNotOpenIsListed) {
+  testsupport::PtyPair pty;
+  testsupport::ScopedComEnv com(5, pty.slavePath());
+  ASSERT_TRUE(testsupport::RestrictToRoot(pty.slavePath()) || ::geteuid() != 0);
+  auto report =
+      testsupport::RunAsUnprivilegedUser([] { return std::string(PortExists(5) ? "listed" : "left out"); });
+  if (!report) GTEST_SKIP() << "needs root, and the user nobody, to try as an ordinary user";
+  EXPECT_EQ(*report, "listed");
 }
 
 TEST_F(PortSelectTest, ATwoDigitPortIsReadBackWhole) {

@@ -137,6 +137,46 @@ TEST_F(PacketTest, FailuresInEventsAreShownAndMatchingGoesOn) {
   EXPECT_EQ(rec2.packets.back(), "A9" + EOT);
 }
 
+// Deleting a packet that collects offers its kept bytes to the others at once; one delivered there
+// whose handler left its settings unusable fails to re-arm. That error is shown, never raised out
+// of the destructor, and the manager keeps only the packets that are left.
+TEST_F(PacketTest, PacketDeletedWhileCollectingShowsTheOthersArmingError) {
+  TApdDataPacket* collecting = AddPacket(rec);
+  collecting->SetStartString("S");
+  collecting->SetEndString("E");
+  collecting->SetEndCond({ecString});
+  collecting->SetEnabled(true);
+  TApdDataPacket* sized = AddPacket(rec2);
+  sized->SetStartString("1");
+  sized->SetEndCond({ecPacketSize});
+  sized->SetPacketSize(3);
+  sized->SetEnabled(true);
+  rec2.duringPacket = [&](const void*, int) {
+    if (rec2.packets.size() == 1) sized->SetStartString("1234");
+  };
+  port->SetOpen(true);
+  Send("S12X45");
+  ASSERT_TRUE(PumpUntil([&] {
+    TManagerLockGuard guard(collecting->Manager());
+    return collecting->PacketState() == TPacketState::Collecting && guard.Manager()->BufferLength() == 6;
+  }));
+
+  delete collecting;
+  EXPECT_EQ(rec2.packets, std::vector<std::string>{"12X"});
+  ASSERT_EQ(errors.texts, std::vector<std::string>{"Packet size cannot be smaller than start string"});
+  EXPECT_FALSE(sized->Enabled());
+  {
+    TManagerLockGuard guard(sized->Manager());
+    EXPECT_EQ(guard.Manager()->Packets(), std::vector<TApdDataPacket*>{sized});
+    EXPECT_EQ(guard.Manager()->Collector(), nullptr);
+  }
+  sized->SetStartString("1");
+  sized->SetEnabled(true);
+  Send("123");
+  ASSERT_TRUE(WaitForPackets(rec2, 2));
+  EXPECT_EQ(rec2.packets.back(), "123");
+}
+
 TEST_F(PacketTest, FailedArmingAtOpenLeavesNoHooksBehind) {
   TApdDataPacket* packet = AddPacket(rec);
   packet->SetEndString(EOT);

@@ -150,6 +150,31 @@ TEST_F(CommData, PurgeOrCloseEndsAPendingWriteAtOnce) {
   expectAborted(closed);
 }
 
+// A device that has gone takes no write, of any length: a new one fails at once and one that
+// waited for room ends with the same code when the far end hangs up.
+TEST_F(CommData, WritesToAHungUpDeviceFailAsNotConnected) {
+  win::DWORD n = 0;
+  OverlappedWithEvent probe;
+  EXPECT_TRUE(win::WriteFile(h(), "", 0, &n, &probe.ov));  // nothing, and fine while it is there
+  FillKernelBuffer();
+  const std::vector<char> block(4096, 'w');
+  OverlappedWithEvent waiting;
+  ASSERT_FALSE(win::WriteFile(h(), block.data(), static_cast<win::DWORD>(block.size()), &n, &waiting.ov));
+  ASSERT_EQ(win::GetLastError(), win::ERROR_IO_PENDING);
+
+  pty_.closeMaster();
+  ASSERT_TRUE(waiting.Signalled(5000));
+  EXPECT_FALSE(win::GetOverlappedResult(h(), &waiting.ov, &n, win::FALSE));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_DEVICE_NOT_CONNECTED);
+  for (win::DWORD count : {1u, 0u}) {
+    OverlappedWithEvent w;
+    win::SetLastError(0);
+    EXPECT_FALSE(win::WriteFile(h(), "x", count, &n, &w.ov)) << count;
+    EXPECT_EQ(win::GetLastError(), win::ERROR_DEVICE_NOT_CONNECTED) << count;
+    EXPECT_EQ(n, 0u);
+  }
+}
+
 TEST_F(CommData, ClearCommErrorCountsTheBytesWaiting) {
   pty_.write("12345");
   win::COMSTAT stat;

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include <cerrno>
+
+#include "platform/comm/errno_map.h"
 #include "tests/platform_comm/comm_fixture.h"
 
 namespace {
@@ -29,6 +33,30 @@ TEST(CommDevicePath, MapsComNamesThroughTheEnvironmentElseToTtyS) {
       {"COM0", "COM0"},
   };
   for (const Case& c : cases) EXPECT_EQ(win::CommDevicePath(c.name), c.path) << c.name;
+}
+
+// A device that is missing, held, or not open to this user: three different answers.
+TEST(ErrnoMap, OpenFailuresKeepNoPermissionApartFromAHeldDevice) {
+  struct Case {
+    int err;
+    win::DWORD error;
+  } cases[] = {
+      {0, win::ERROR_SUCCESS},
+      {ENOENT, win::ERROR_FILE_NOT_FOUND},
+      {ENODEV, win::ERROR_FILE_NOT_FOUND},
+      {ENXIO, win::ERROR_FILE_NOT_FOUND},
+      {ENOTDIR, win::ERROR_PATH_NOT_FOUND},
+      {EACCES, win::ERROR_PERMISSION_REFUSED},
+      {EPERM, win::ERROR_PERMISSION_REFUSED},
+      {EBUSY, win::ERROR_ACCESS_DENIED},
+      {EAGAIN, win::ERROR_ACCESS_DENIED},
+      {EBADF, win::ERROR_INVALID_HANDLE},
+      {ENOMEM, win::ERROR_NOT_ENOUGH_MEMORY},
+      {EINVAL, win::ERROR_INVALID_PARAMETER},
+      {EIO, win::ERROR_GEN_FAILURE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(win::comm_internal::Win32ErrorFromErrno(c.err), c.error) << std::strerror(c.err);
 }
 
 TEST(CreateFile, OpensThePtyNamedByComN) {

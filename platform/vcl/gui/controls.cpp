@@ -267,6 +267,8 @@ int CharOfKey(const QKeyEvent& e) {
 }
 
 void ControlAccess::UserResized(TControl& c, int w, int h) {
+  w = ClampCoordinate(w);
+  h = ClampCoordinate(h);
   if (w == c.width_ && h == c.height_) return;
   c.width_ = w;
   c.height_ = h;
@@ -456,6 +458,10 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  left = ClampCoordinate(left);
+  top = ClampCoordinate(top);
+  width = ClampCoordinate(width);
+  height = ClampCoordinate(height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   left_ = left;
   top_ = top;
@@ -464,8 +470,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   BoundsChanged();
 }
 
-void TControl::SetClientWidth(int w) { SetWidth(w + (width_ - ClientWidth())); }
-void TControl::SetClientHeight(int h) { SetHeight(h + (height_ - ClientHeight())); }
+void TControl::SetClientWidth(int w) {
+  SetWidth(ClampCoordinate(std::int64_t{w} + (width_ - ClientWidth())));
+}
+void TControl::SetClientHeight(int h) {
+  SetHeight(ClampCoordinate(std::int64_t{h} + (height_ - ClientHeight())));
+}
 
 void TControl::ApplyGeometry() {
   QWidget* w = WidgetOf(this);
@@ -771,25 +781,27 @@ void TWinControl::AlignControls() {
   if (aligning_) return;
   aligning_ = true;
   TRect r = AlignRect();
+  // Each control placed takes its size off the room left; many huge ones must not overflow it.
+  auto shrink = [](int& edge, std::int64_t by) { edge = ClampCoordinate(edge + by); };
   auto place = [&](TAlign which) {
     for (TControl* c : controls_) {
       if (c->Align() != which || !c->Visible()) continue;
       switch (which) {
         case alTop:
           c->SetBounds(r.Left, r.Top, r.Width(), c->Height());
-          r.Top += c->Height();
+          shrink(r.Top, c->Height());
           break;
         case alBottom:
           c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
-          r.Bottom -= c->Height();
+          shrink(r.Bottom, -std::int64_t{c->Height()});
           break;
         case alLeft:
           c->SetBounds(r.Left, r.Top, c->Width(), r.Height());
-          r.Left += c->Width();
+          shrink(r.Left, c->Width());
           break;
         case alRight:
           c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height());
-          r.Right -= c->Width();
+          shrink(r.Right, -std::int64_t{c->Width()});
           break;
         case alClient:
           c->SetBounds(r.Left, r.Top, r.Width(), r.Height());

@@ -14,6 +14,11 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
+  // Objects within objects and values within values; the parser and every walk over its tree
+  // recurse once per level, so a description that goes deeper is refused, not followed until the
+  // stack runs out.
+  static constexpr int kMaxDepth = kMaxFormNesting;
+
   StoredObject ParseRoot() {
     Skip();
     StoredObject root = ParseObject();
@@ -26,6 +31,20 @@ class Parser {
   [[noreturn]] void Fail(const std::string& what) const {
     throw EReadError("line " + std::to_string(line_) + ": " + what);
   }
+
+  // One level deeper for the scope of a nested object or value.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.Fail("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    }
+    ~Nesting() { --p_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& p_;
+  };
 
   // Skips blanks, line ends and comments.
   void Skip() {
@@ -85,6 +104,7 @@ class Parser {
 
   StoredObject ParseObject() {
     if (!KeywordAhead("object")) Fail("'object' expected");
+    Nesting nesting(*this);
     StoredObject obj;
     obj.line = line_;
     pos_ += 6;
@@ -118,6 +138,7 @@ class Parser {
   }
 
   StoredValue Value() {
+    Nesting nesting(*this);
     Skip();
     const char c = Peek();
     if (c == '\'' || c == '#') return StoredValue::Str(StringValue());
@@ -321,6 +342,7 @@ class Parser {
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 }  // namespace

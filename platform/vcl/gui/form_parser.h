@@ -44,7 +44,10 @@ struct StoredObject {
   std::vector<StoredObject> children;
 };
 
-// Throws EReadError "line N: ..." on a syntax error.
+// How deep objects and values may nest (an object in an object, a list in a collection item...).
+inline constexpr int kMaxFormNesting = 64;
+
+// Throws EReadError "line N: ..." on a syntax error, and on nesting deeper than kMaxFormNesting.
 StoredObject ParseFormDescription(std::string_view text);
 
 }  // namespace vcl

@@ -128,6 +128,7 @@ int MulDiv(int number, int numerator, int denominator) {
   long long q = (product >= 0) == (denominator > 0)
                     ? (std::llabs(product) + half) / std::llabs(denominator)
                     : -((std::llabs(product) + half) / std::llabs(denominator));
+  if (q > INT32_MAX || q < INT32_MIN) return -1;
   return static_cast<int>(q);
 }
 

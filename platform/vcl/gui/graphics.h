@@ -154,6 +154,12 @@ inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left,
 inline TRect Bounds(int left, int top, int width, int height) {
   return TRect{left, top, left + width, top + height};
 }
+// Positions and sizes of controls are held within +-kMaxCoordinate, far more than any screen shows,
+// so that geometry adding or subtracting a few of them cannot overflow, whatever a form stored.
+inline constexpr int kMaxCoordinate = (1 << 24) - 1;
+inline int ClampCoordinate(std::int64_t v) {
+  return static_cast<int>(v < -kMaxCoordinate ? -kMaxCoordinate : v > kMaxCoordinate ? kMaxCoordinate : v);
+}
 inline void OffsetRect(TRect& r, int dx, int dy) {
   r.Left += dx;
   r.Right += dx;
@@ -293,6 +299,8 @@ class TPicture : public TObject {
   TBitmap bitmap_;
 };
 
+// number * numerator / denominator, rounded, from a 64-bit product; -1 when the denominator is 0
+// or the result does not fit an int.
 int MulDiv(int number, int numerator, int denominator);
 
 }  // namespace vcl

@@ -94,11 +94,11 @@ void TLabel::AdjustBounds() {
   if (w == nullptr) return;
   const QFontMetrics fm(w->font());
   const QString shown = w->text();
-  int width = fm.horizontalAdvance(shown.isEmpty() ? QString() : shown);
-  int height = fm.height();
-  int left = Left();
+  const int width = ClampCoordinate(fm.horizontalAdvance(shown.isEmpty() ? QString() : shown));
+  const int height = fm.height();
+  std::int64_t left = Left();
   if (alignment_ == taRightJustify) left += Width() - width;
-  SetBounds(left, Top(), width, height);
+  SetBounds(ClampCoordinate(left), Top(), width, height);
 }
 
 void TLabel::Loaded() {

@@ -72,9 +72,13 @@ bool IsSerifFace(const std::string& face) {
 }  // namespace
 
 int FontPixelSize(const TFont& font) {
-  const int h = font.Height();
-  if (h < 0) return -h;
-  if (h > 0) return std::max(1, h * 100 / 117);  // a cell height: take off DejaVu's leading
+  // Larger than any screen; a stored height beyond it is shown at this size.
+  constexpr std::int64_t kLargest = 4096;
+  const std::int64_t h = font.Height();
+  if (h < 0) return static_cast<int>(std::min(-h, kLargest));
+  if (h > 0)
+    return static_cast<int>(
+        std::clamp<std::int64_t>(h * 100 / 117, 1, kLargest));  // a cell height: take off DejaVu's leading
   return 11;
 }
 

@@ -57,7 +57,7 @@ class StatusWidget : public QWidget {
         // The last panel reaches to the bar's right end, so its text is not cut at its stored width.
         const int w = last ? std::max(panel.Width(), width() - x) : panel.Width();
         field(QRect(x, top, w - 2, bottom - top), panel.Bevel(), panel.Alignment(), panel.Text());
-        x += w;
+        x = ClampCoordinate(std::int64_t{x} + w);
       }
     }
     TForm* form = bar_.ParentForm();
@@ -85,7 +85,7 @@ void TStatusPanel::SetText(const std::string& text) {
   owner_.PanelsChanged();
 }
 void TStatusPanel::SetWidth(int width) {
-  width_ = width;
+  width_ = ClampCoordinate(width);
   owner_.PanelsChanged();
 }
 void TStatusPanel::SetAlignment(TAlignment a) {

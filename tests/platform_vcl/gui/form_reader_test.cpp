@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/gui/form_parser.h"
+#include "platform/vcl/gui/graphics.h"
 #include "platform/vcl/gui/stdctrls.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
 
@@ -212,6 +214,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadDescription>& paramInfo) {
       return std::string(paramInfo.param.name);
     });
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A description nested deeper than any form is refused with a clear error, not followed until the
+// stack runs out; one at the limit reads.
+TEST_F(FormReaderTest, NestingBeyondTheLimitIsRefused) {
+  const int deep = 30000;
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"lists", "object F: TForm\n Tag = " + Repeated("(", deep) + Repeated(")", deep) + "\nend"},
+      {"objects", Repeated("object P: TGroupBox\n", deep) + Repeated("end\n", deep)},
+      {"collections",
+       "object F: TForm\n Tag = " + Repeated("<item Tag = ", deep) + "1" + Repeated(" end>", deep) + "\nend"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm form(Application);
+    try {
+      ReadComponent(form, c.text, FormBindingBase());
+      FAIL() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message.find("nested more than 64 levels deep"), std::string::npos) << e.Message;
+    }
+  }
+
+  // The root and 62 group boxes, each one's Tag one level further in.
+  std::string text = "object F: TForm\n";
+  for (int i = 0; i < kMaxFormNesting - 2; ++i) text += "object P" + std::to_string(i) + ": TGroupBox\n";
+  text += "Tag = 7\n" + Repeated("end\n", kMaxFormNesting - 2) + "end\n";
+  TForm form(Application);
+  ReadComponent(form, text, FormBindingBase());
+  EXPECT_EQ(FindComponent(form, "P61")->Tag, 7);
+}
+
+// Any 32-bit position, size or font height reads without overflow (UBSan would stop the test), and
+// the geometry is held within what can be shown.
+TEST_F(FormReaderTest, ExtremeGeometryIsHeldWithinTheShowableRange) {
+  for (const char* value : {"-2147483648", "2147483647", "-16777216", "1610612736", "-1", "0"}) {
+    SCOPED_TRACE(value);
+    const std::string v = value;
+    const std::string text =
+        "object F: TForm\n BorderStyle = bsSingle\n ClientWidth = " + v + "\n ClientHeight = " + v +
+        "\n Font.Size = " + v + "\n object G: TGroupBox\n  Left = " + v + "\n  Top = " + v +
+        "\n  Width = " + v + "\n  Height = " + v + "\n  Font.Height = " + v +
+        "\n  object T: TGroupBox\n   Align = alTop\n   Height = " + v +
+        "\n  end\n  object C: TGroupBox\n   Align = alClient\n  end\n  object L: TLabel\n"
+        "   Alignment = taRightJustify\n   Width = " +
+        v + "\n   Font.Height = " + v +
+        "\n   Caption = 'wide'\n  end\n end\n object S: TStatusBar\n  Panels = <\n"
+        "   item\n    Width = " +
+        v + "\n   end\n   item\n    Width = " + v + "\n   end>\n end\nend\n";
+    TForm form(Application);
+    ReadComponent(form, text, FormBindingBase());
+    for (const char* name : {"G", "T", "C", "L", "S"}) {
+      auto* c = static_cast<TControl*>(FindComponent(form, name));
+      for (int x : {c->Left(), c->Top(), c->Width(), c->Height()}) {
+        EXPECT_LE(x, kMaxCoordinate) << name;
+        EXPECT_GE(x, -kMaxCoordinate) << name;
+      }
+    }
+  }
+  EXPECT_EQ(MulDiv(1610612736, 96, 72), -1);  // does not fit: no wrapped-around value
+  EXPECT_EQ(MulDiv(-12, 72, 96), -9);
+}
 
 TEST_F(FormReaderTest, StringsBecomeCodePageBytesAndListItemsStayApart) {
   TForm form(Application);
