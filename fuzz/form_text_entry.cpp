@@ -1,6 +1,7 @@
 // Fuzz entry point for stored form descriptions: the text is parsed and read into an offscreen
 // form with the platform's own classes. A description that cannot be read must be refused with
 // the reader's error; nothing may crash, leak or overflow.
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -30,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vcl::TForm form(vcl::Application);
   try {
     vcl::ReadForm(form, text, vcl::FormBindingBase());
-  } catch (const rtl::Exception&) {
+  } catch (const rtl::Exception& e) {
     // The reader's refusal (EReadError) or a setter's own (a list index, a conversion).
+    if (std::getenv("FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "refused: %s\n", e.Message.c_str());
   }
   return 0;
 }

@@ -288,11 +288,20 @@ CanvasHost::CanvasHost(TControl& control, std::function<void()> paint, bool tran
   };
 }
 
+namespace {
+
+// The backing image covers at most this much of a control each way, more than any screen shows:
+// a control stored far larger must not take gigabytes for pixels nobody can see.
+constexpr int kMaxImageSide = 4096;
+
+int ImageSide(int size) { return std::clamp(size, 1, kMaxImageSide); }
+
+}  // namespace
+
 void CanvasHost::Resized() {
-  const int w = std::max(0, control_.Width()), h = std::max(0, control_.Height());
+  const int w = ImageSide(control_.Width()), h = ImageSide(control_.Height());
   if (surface_->image.width() != w || surface_->image.height() != h) {
-    QImage next(std::max(1, w), std::max(1, h),
-                transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage next(w, h, transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const TColor background = control_.Parent() != nullptr ? control_.Parent()->Color() : control_.Color();
     if (transparent_)
       next.fill(Qt::transparent);
@@ -304,8 +313,8 @@ void CanvasHost::Resized() {
 }
 
 void CanvasHost::PaintNow() {
-  if (surface_->image.width() != std::max(1, control_.Width()) ||
-      surface_->image.height() != std::max(1, control_.Height()))
+  if (surface_->image.width() != ImageSide(control_.Width()) ||
+      surface_->image.height() != ImageSide(control_.Height()))
     Resized();
   dirty_ = false;
   paint_();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/gui/extctrls.h"
 #include "platform/vcl/gui/form_parser.h"
 #include "platform/vcl/gui/graphics.h"
 #include "platform/vcl/gui/stdctrls.h"
@@ -281,6 +282,15 @@ TEST_F(FormReaderTest, ExtremeGeometryIsHeldWithinTheShowableRange) {
       }
     }
   }
+  // A huge graphic control keeps a backing image no larger than a screen could show.
+  TForm form(Application);
+  ReadComponent(form,
+                "object F: TForm\n object B: TBevel\n  Width = 2147483647\n  Height = 100000\n end\nend\n",
+                FormBindingBase());
+  auto* bevel = static_cast<TBevel*>(FindComponent(form, "B"));
+  EXPECT_EQ(bevel->Canvas().Width(), 4096);
+  EXPECT_EQ(bevel->Canvas().Height(), 4096);
+
   EXPECT_EQ(MulDiv(1610612736, 96, 72), -1);  // does not fit: no wrapped-around value
   EXPECT_EQ(MulDiv(-12, 72, 96), -9);
 }
