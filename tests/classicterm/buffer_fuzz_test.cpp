@@ -1,5 +1,5 @@
-// 50 MB of seeded random bytes with random resizes, cell sizes, scrolls and marks between them:
-// the cursor, view and planes stay within bounds (run under AddressSanitizer in CI).
+// 50 MB (five seeded runs of 10 MB) of random bytes with random resizes, cell sizes, scrolls and marks
+// between them: the cursor, view and planes stay within bounds (run under AddressSanitizer in CI).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,12 +18,14 @@ void ExpectInBounds(const TBuffer& b) {
   ASSERT_EQ(b.Colors.size(), b.Chars.size());
 }
 
-TEST(BufferFuzz, RandomBytesAndResizesKeepEverythingInBounds) {
+class BufferFuzz : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(BufferFuzz, RandomBytesAndResizesKeepEverythingInBounds) {
   RecordingScreen screen;
   screen.record = false;
   TBuffer b(&screen, 200, 80);
-  std::mt19937 rng(20261216);
-  constexpr std::size_t kTotal = 50u << 20;
+  std::mt19937 rng(GetParam());
+  constexpr std::size_t kTotal = 10u << 20;
   std::size_t fed = 0;
   std::uniform_int_distribution<int> byte(0, 255);
   while (fed < kTotal) {
@@ -67,5 +69,7 @@ TEST(BufferFuzz, RandomBytesAndResizesKeepEverythingInBounds) {
   }
   (void)byte;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BufferFuzz, ::testing::Values(20261216u, 1u, 2u, 3u, 4u));
 
 }  // namespace

@@ -57,9 +57,12 @@ class TerminalTest : public GuiTest {
     GuiTest::TearDown();
   }
 
+  // A close asked for during a dispatch finishes a moment later: the reopen waits for the device.
   void Open() {
-    port->SetOpen(true);
-    ASSERT_TRUE(port->Open());
+    ASSERT_TRUE(input::WaitUntil([&] {
+      port->SetOpen(true);
+      return port->Open();
+    }));
   }
   // The grid's row (without trailing blanks) as the window holds it.
   std::string Row(int row) {

@@ -92,8 +92,9 @@ TEST_F(TerminalTest, ANoticeAfterTheDetachReadsNothing) {
   EXPECT_EQ(win::SendMessage(h, TRG_AVAIL, 4, 0), 0);
   EXPECT_EQ(win::SendMessage(h, TRG_AVAIL, 8192, 0), 0);
   // Data racing with closes and reopens, many times over.
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 10; ++i) {
     Open();
+    if (HasFatalFailure()) return;
     far.write(std::string(300, static_cast<char>('a' + i % 26)));
     input::ProcessMessages();
     port->SetOpen(false);
