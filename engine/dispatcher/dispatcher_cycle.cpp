@@ -1,4 +1,7 @@
-// One cycle of the dispatcher thread: after each comm event and at least every 50 ms.
+// One cycle of the dispatcher thread: after each comm event or wake-up, and at least every 50 ms
+// while something can come due without one.
+#include <algorithm>
+
 #include "engine/dispatcher/dispatcher.h"
 
 namespace {
@@ -27,34 +30,54 @@ bool TApdBaseDispatcher::StatusHitPending() {
   return statusHit_;
 }
 
+std::int32_t TApdBaseDispatcher::TakeLineErrors() {
+  win::COMSTAT stat{};
+  return GetComError(stat);
+}
+
 void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
   if (eventWord & kModemEvents) {
     RefreshModemStatus();
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
-  // The line errors are refreshed once a cycle, whatever the event (the reads below do not), and
-  // the count of waiting bytes that comes with them spares an idle cycle its read.
-  win::COMSTAT stat{};
-  lineErrors_.fetch_or(static_cast<std::uint32_t>(GetComError(stat)) & 0x1F);
+  // The line errors are refreshed once a cycle, whatever the event (the reads below do not).
+  lineErrors_.fetch_or(static_cast<std::uint32_t>(TakeLineErrors()) & 0x1F);
   if (eventWord & kLineEvents) {
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
-  const bool bytesWaiting = stat.cbInQue > 0 || RingIsFull();
-  // Bytes that arrive while their predecessors are being dispatched are read in the same cycle,
-  // without a round trip through the comm-event thread; the rounds are bounded so that timers and
-  // status checks keep their pace under a constant stream.
-  for (int round = 0; bytesWaiting && round < kReadRoundsPerCycle; ++round) {
-    if (!ReadInput()) break;
+  // One read finds what the device holds (asking for a count first would cost as much). A read
+  // that got all the room it asked for may have left bytes behind: those, and bytes that arrive
+  // while their predecessors are being dispatched, are read in the same cycle; a short read means
+  // the device had no more, and whatever comes later is news of its own. The rounds are bounded so
+  // that timers and status checks keep their pace under a constant stream.
+  inputLeft_ = false;
+  for (int round = 0; round < kReadRoundsPerCycle; ++round) {
+    bool roomFilled = false;
+    if (!ReadInput(roomFilled)) break;
     if (dispatching_.load()) break;
     if (!StatusPass(false)) return;
     while (CheckDataTriggers()) {
       if (closePending_.load()) return;
     }
     if (closePending_.load()) return;
-    if (RingIsFull()) break;
+    if (RingIsFull() || !roomFilled) break;
+    if (round + 1 == kReadRoundsPerCycle) inputLeft_ = true;
   }
   if (StatusHitPending()) ResetStatusHits();
   dispatchDoneSignal_.Set();
+}
+
+bool TApdBaseDispatcher::CycleCanComeDue() {
+  if (inputLeft_.load() || RingIsFull()) return true;
+  win::CriticalSectionLock main(mainLock_);
+  if (std::any_of(timerTriggers_.begin(), timerTriggers_.end(),
+                  [](const TTimerTrigger& t) { return t.Active; }))
+    return true;
+  // Free and used change as the output thread drains (it wakes the dispatcher too); sent is set
+  // by a write, which wakes it.
+  return std::any_of(statusTriggers_.begin(), statusTriggers_.end(), [](const TStatusTrigger& t) {
+    return t.Armed && (t.SType == stsOutbuffFree || t.SType == stsOutbuffUsed || t.SType == stsOutSent);
+  });
 }
 
 void TApdBaseDispatcher::CheckTimersAndStatus() {

@@ -1,4 +1,7 @@
 // Trigger handles, timers and status triggers, on an open dispatcher.
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "tests/engine/dispatcher_fixture.h"
@@ -171,4 +174,35 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
   std::lock_guard<std::mutex> lock(m);
   EXPECT_EQ(order, (std::vector<win::UINT>{static_cast<win::UINT>(a), static_cast<win::UINT>(b),
                                            static_cast<win::UINT>(a)}));
+}
+
+// The road of a text send: each output-free notice writes one block and re-arms the trigger. Room
+// that the output thread frees wakes the dispatcher, so the blocks follow each other at the
+// device's pace, not one per cycle of the dispatcher thread.
+TEST(DispatcherTriggers, ASenderThatRefillsOnEachFreeNoticeKeepsTheLineBusy) {
+  TriggerPort port;
+  ASSERT_EQ(port.result, ecOK);
+  constexpr std::size_t kBlock = 60;
+  constexpr std::size_t kBlocks = 1200;  // 72 000 bytes: 60 s at one block per 50-ms cycle
+  std::int32_t room = port.d->AddStatusTrigger(stsOutbuffFree);
+  std::atomic<std::size_t> blocks{0};
+  std::string block(kBlock, 'b');
+  port.rec.also = [&](win::UINT msg, win::UINT, win::LPARAM) {
+    if (msg != TRG_STATUS || blocks.load() == kBlocks) return;
+    if (port.d->PutBlock(block.data(), kBlock) == ecOK) ++blocks;
+    if (blocks.load() < kBlocks) port.d->SetStatusTrigger(room, kBlock + 1, true);
+  };
+  ASSERT_EQ(port.d->SetStatusTrigger(room, kBlock + 1, true), ecOK);
+
+  std::size_t received = 0;
+  char buf[4096];
+  auto start = std::chrono::steady_clock::now();
+  while (received < kBlock * kBlocks && std::chrono::steady_clock::now() - start < 20s) {
+    pollfd p{port.pty.masterFd(), POLLIN, 0};
+    ::poll(&p, 1, 50);
+    ssize_t n = ::read(port.pty.masterFd(), buf, sizeof buf);
+    if (n > 0) received += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(received, kBlock * kBlocks);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
