@@ -230,13 +230,19 @@ void TApdDataPacketManager::PacketTriggerHandler(win::UINT msg, win::UINT wParam
 
 // ---- Buffer -----------------------------------------------------------------------------------------
 
+// The capacity grows in fixed steps; the storage under it at least doubles when it must grow, so
+// a packet that collects for a long time costs each byte a bounded number of copies.
 std::uint8_t* TApdDataPacketManager::ReserveTail(std::size_t count) {
   if (bufferLength_ + count >= bufferCapacity_) {
     std::size_t capacity = bufferCapacity_;
     while (bufferLength_ + count >= capacity) capacity += kBufferStep;
-    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
-    if (bufferLength_ > 0) std::memcpy(grown.get(), buffer_.get(), bufferLength_);
-    buffer_ = std::move(grown);
+    if (capacity > storageSize_) {
+      std::size_t storage = std::max(capacity, 2 * storageSize_);
+      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[storage]);
+      if (bufferLength_ > 0) std::memcpy(grown.get(), buffer_.get(), bufferLength_);
+      buffer_ = std::move(grown);
+      storageSize_ = storage;
+    }
     bufferCapacity_ = capacity;
   }
   return buffer_.get() + bufferLength_;
@@ -295,6 +301,7 @@ void TApdDataPacketManager::DropBuffer() {
   buffer_.reset();
   bufferLength_ = 0;
   bufferCapacity_ = 0;
+  storageSize_ = 0;
   ++bufferEpoch_;
 }
 

@@ -122,6 +122,7 @@ class TApdDataPacketManager : public std::enable_shared_from_this<TApdDataPacket
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t bufferLength_ = 0;
   std::size_t bufferCapacity_ = 0;
+  std::size_t storageSize_ = 0;    // bytes allocated under buffer_ (at least bufferCapacity_)
   std::uint64_t bufferEpoch_ = 0;  // changes when the buffer is freed or bytes are dropped
   std::uint64_t deliveries_ = 0;
 
