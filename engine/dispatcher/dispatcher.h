@@ -373,7 +373,7 @@ class TApdBaseDispatcher {
   std::atomic<std::int32_t> availLength_{0};
   std::uint32_t noticePos_ = 0;         // dispatcher thread
   std::atomic<bool> rxArrived_{false};  // bytes arrived since the last TRG_AVAIL
-  std::atomic<bool> inputLeft_{false};  // the last cycle stopped reading with bytes still there
+  std::atomic<bool> inputLeft_{false};  // bytes may wait in the device with no arrival to come
   bool statusHit_ = false;              // main lock
   std::atomic<bool> dataDispatch_{false};
   std::uint32_t handlerReadCount_ = 0;  // input-ring lock

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr win::DWORD kModemEvents = 0x2138;  // CTS, DSR, RLSD, RING, ring trailing edge
-constexpr win::DWORD kLineEvents = 0x00C0;   // break, line error
+constexpr win::DWORD kModemEvents = 0x2138;   // CTS, DSR, RLSD, RING, ring trailing edge
+constexpr win::DWORD kLineEvents = 0x00C0;    // break, line error
+constexpr win::DWORD kArrivalEvent = 0x0001;  // EV_RXCHAR
 constexpr int kReadRoundsPerCycle = 8;
 
 }  // namespace
@@ -50,8 +51,12 @@ void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
   // while their predecessors are being dispatched, are read in the same cycle; a short read means
   // the device had no more, and whatever comes later is news of its own. The rounds are bounded so
   // that timers and status checks keep their pace under a constant stream.
-  inputLeft_ = false;
-  for (int round = 0; round < kReadRoundsPerCycle; ++round) {
+  // The device reports every arrival, so a cycle without that news reads only where bytes may
+  // be left: behind the last cycle's rounds, behind a full ring, or with no comm-event thread.
+  const bool left = inputLeft_.exchange(false);
+  const bool mayHaveBytes =
+      left || (eventWord & kArrivalEvent) || RingIsFull() || comThread_.load() == nullptr;
+  for (int round = 0; mayHaveBytes && round < kReadRoundsPerCycle; ++round) {
     bool roomFilled = false;
     if (!ReadInput(roomFilled)) break;
     if (dispatching_.load()) break;
@@ -68,16 +73,14 @@ void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
 }
 
 bool TApdBaseDispatcher::CycleCanComeDue() {
-  if (inputLeft_.load() || RingIsFull()) return true;
+  if (inputLeft_.load() || RingIsFull() || comThread_.load() == nullptr) return true;
   win::CriticalSectionLock main(mainLock_);
   if (std::any_of(timerTriggers_.begin(), timerTriggers_.end(),
                   [](const TTimerTrigger& t) { return t.Active; }))
     return true;
-  // Free and used change as the output thread drains (it wakes the dispatcher too); sent is set
-  // by a write, which wakes it.
-  return std::any_of(statusTriggers_.begin(), statusTriggers_.end(), [](const TStatusTrigger& t) {
-    return t.Armed && (t.SType == stsOutbuffFree || t.SType == stsOutbuffUsed || t.SType == stsOutSent);
-  });
+  // Free and used change as the output thread drains (it wakes the dispatcher too, but a count
+  // can also move by a flush or a failed write); sent is set only by a write, which wakes it.
+  return outputWatched_.load();
 }
 
 void TApdBaseDispatcher::CheckTimersAndStatus() {

@@ -75,6 +75,7 @@ bool TApdBaseDispatcher::ReadInput(bool& roomFilled) {
 void TApdBaseDispatcher::FreedRoom() {
   if (!inBuffFull_) return;
   inBuffFull_ = false;
+  inputLeft_ = true;
   if (!OnDispatcherThread()) WakeDispatcher();
 }
 
