@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
     wc.lpszClassName = "engineReader";
     wc.lpfnWndProc = &ReaderProc;
     win::RegisterClass(wc);
+    // The first window handler is the port's own window, served once the port says it wants
+    // notices.
     port.RegisterWndHandler(win::CreateWindow("engineReader", ""));
+    port.UpdateHandlerFlags(fuEnablePort);
   } else {
     port.RegisterEventHandler(TTriggerEventHandler::Of<&EventReader::OnTrigger>(&reader));
   }

@@ -155,17 +155,23 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
   // pass, A's second notice only in the next pass.
   std::int32_t a = port.d->AddStatusTrigger(stsOutbuffFree);
   std::int32_t b = port.d->AddStatusTrigger(stsOutbuffFree);
+  // Both are armed by a timer's handler, so that no pass can come between the two armings.
+  std::int32_t go = port.d->AddTimerTrigger();
   std::vector<win::UINT> order;
   std::mutex m;
   port.rec.also = [&](win::UINT msg, win::UINT wParam, win::LPARAM lParam) {
+    if (msg == TRG_TIMER) {
+      port.d->SetStatusTrigger(a, 10, true);
+      port.d->SetStatusTrigger(b, 10, true);
+      return;
+    }
     if (msg != TRG_STATUS) return;
     EXPECT_EQ(lParam & 0xFFFF, 10) << "the tested byte count";
     std::lock_guard<std::mutex> lock(m);
     order.push_back(wParam);
     if (wParam == static_cast<win::UINT>(a) && order.size() == 1) port.d->SetStatusTrigger(a, 10, true);
   };
-  ASSERT_EQ(port.d->SetStatusTrigger(a, 10, true), ecOK);
-  ASSERT_EQ(port.d->SetStatusTrigger(b, 10, true), ecOK);
+  ASSERT_EQ(port.d->SetTimerTrigger(go, 1, true), ecOK);
   ASSERT_TRUE(PumpUntil([&] {
     std::lock_guard<std::mutex> lock(m);
     return order.size() >= 3;
@@ -180,13 +186,13 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
 // that the output thread frees wakes the dispatcher, so the blocks follow each other at the
 // device's pace, not one per cycle of the dispatcher thread.
 TEST(DispatcherTriggers, ASenderThatRefillsOnEachFreeNoticeKeepsTheLineBusy) {
-  TriggerPort port;
-  ASSERT_EQ(port.result, ecOK);
   constexpr std::size_t kBlock = 60;
   constexpr std::size_t kBlocks = 1200;  // 72 000 bytes: 60 s at one block per 50-ms cycle
-  std::int32_t room = port.d->AddStatusTrigger(stsOutbuffFree);
+  const std::string block(kBlock, 'b');  // outlives the port, whose handler writes it
   std::atomic<std::size_t> blocks{0};
-  std::string block(kBlock, 'b');
+  TriggerPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::int32_t room = port.d->AddStatusTrigger(stsOutbuffFree);
   port.rec.also = [&](win::UINT msg, win::UINT, win::LPARAM) {
     if (msg != TRG_STATUS || blocks.load() == kBlocks) return;
     if (port.d->PutBlock(block.data(), kBlock) == ecOK) ++blocks;
