@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/dispatcher/win32_dispatcher.h"
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
@@ -32,18 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBytesPerRun = 4 * 1024 * 1024;
 double gPlainBytesPerSecond = 0;
 
-void WriteAll(int fd, const std::vector<char>& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, std::min<std::size_t>(data.size() - done, 4096));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    }
-  }
-}
+void WriteAll(int fd, const std::vector<char>& data) { benchsupport::WriteAll(fd, data.data(), data.size()); }
 
 const std::vector<char>& Payload() {
   static const std::vector<char> data = [] {
@@ -63,12 +53,7 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using benchsupport::ProcessCpuSeconds;
 
 // One receive of the payload: wall seconds (negative on a failure) and the process's CPU seconds,
 // all threads (the far end's writer included, on both roads alike).
@@ -83,11 +68,7 @@ double CpuPerMB(double cpu, std::size_t bytes) { return cpu / (static_cast<doubl
 // wrong.
 Run PlainReceive(const std::vector<char>& data) {
   testsupport::PtyPair pty;
-  int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
+  int fd = benchsupport::OpenRawSlave(pty.slavePath());
   std::vector<char> buf(8192);
   bool intact = true;
   double cpu0 = ProcessCpuSeconds();

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "apps/lumaro/adpacket.h"
+#include "bench/bench_support.h"
 #include "apps/lumaro/packet_manager.h"
 #include "engine/port/comport.h"
 #include "platform/win/kernel.h"
@@ -105,49 +106,7 @@ void BM_PlainSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond);
 
-void BM_MatcherScan(benchmark::State& state) {
-  win::SetMainThread();
-  testsupport::PtyPair pty;
-  testsupport::ScopedComEnv env(30, pty.slavePath());
-  Counter counter;
-  vcl::TComponent owner(nullptr);
-  auto* port = new TApdComPort(&owner);
-  port->AutoOpen = false;
-  port->SetComNumber(30);
-  auto* packet = new TApdDataPacket(&owner);
-  packet->SetComPort(port);
-  packet->SetStartString("\x01R");
-  packet->SetEndString("\x04");
-  packet->SetEndCond({ecString});
-  packet->SetTimeOut(0);
-  packet->OnPacket = TPacketNotifyEvent::Of<&Counter::Packet>(&counter);
-  packet->SetEnabled(true);
-  port->SetOpen(true);
-
-  const std::string& stream = Stream();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    TManagerLockGuard guard(packet->Manager());
-    for (std::size_t pos = 0; pos < stream.size(); pos += kReadBlock)
-      guard.Manager()->ReceiveBytes(stream.data() + pos, std::min(kReadBlock, stream.size() - pos));
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (counter.packets != state.iterations() * RepliesInStream())
-    state.SkipWithError("the matcher missed replies");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
-  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / PlainSecondsPerStream();
-  port->SetOpen(false);
-}
-BENCHMARK(BM_MatcherScan)->Unit(benchmark::kMillisecond);
-
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The display board's packet on a port open on a pty, as BM_MatcherScan sets it up.
+// The display board's packet (start `start`, end 0x04, no time-out) on a port open on a pty.
 struct BoardPacket {
   explicit BoardPacket(const std::string& start) : env(31, pty.slavePath()) {
     win::SetMainThread();
@@ -172,6 +131,27 @@ struct BoardPacket {
   TApdComPort* port = nullptr;
   TApdDataPacket* packet = nullptr;
 };
+
+void BM_MatcherScan(benchmark::State& state) {
+  BoardPacket board("\x01R");
+  TApdDataPacket* packet = board.packet;
+  Counter& counter = board.counter;
+  const std::string& stream = Stream();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TManagerLockGuard guard(packet->Manager());
+    for (std::size_t pos = 0; pos < stream.size(); pos += kReadBlock)
+      guard.Manager()->ReceiveBytes(stream.data() + pos, std::min(kReadBlock, stream.size() - pos));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (counter.packets != state.iterations() * RepliesInStream())
+    state.SkipWithError("the matcher missed replies");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / PlainSecondsPerStream();
+}
+BENCHMARK(BM_MatcherScan)->Unit(benchmark::kMillisecond);
+
+using benchsupport::ProcessCpuSeconds;
 
 // A packet that starts and never ends (a flood behind an 'R' with no 0x04): the argument's MiB
 // collect in 4 KiB blocks. Growing the collection must stay linear: cpu_s_per_mb at 16 MiB close
@@ -205,25 +185,13 @@ BENCHMARK(BM_MatcherCollecting)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 void BM_MatcherThroughPort(benchmark::State& state) {
   const std::string& stream = Stream();
   auto writeAll = [](int fd, const std::string& data) {
-    for (std::size_t done = 0; done < data.size();) {
-      ssize_t n = ::write(fd, data.data() + done, std::min<std::size_t>(data.size() - done, 4096));
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      }
-    }
+    benchsupport::WriteAll(fd, data.data(), data.size());
   };
   double portCpu = 0, portSeconds = 0, plainCpu = 0, plainSeconds = 0;
   for (auto _ : state) {
     {
       testsupport::PtyPair pty;
-      int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-      termios t{};
-      tcgetattr(fd, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd, TCSANOW, &t);
+      int fd = benchsupport::OpenRawSlave(pty.slavePath());
       std::string got;
       got.reserve(stream.size());
       const double cpu0 = ProcessCpuSeconds();
