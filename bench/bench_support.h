@@ -36,14 +36,15 @@ inline void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-// The slave opened raw and non-blocking, as a plain program would; -1 on failure.
-inline int OpenRawSlave(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// The slave opened raw, as a plain program would: non-blocking, or with reads that block until a
+// byte is there; -1 on failure.
+inline int OpenRawSlave(const std::string& path, bool blocking = false) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | (blocking ? 0 : O_NONBLOCK));
   if (fd < 0) return fd;
   termios t{};
   tcgetattr(fd, &t);
   cfmakeraw(&t);
-  t.c_cc[VMIN] = 0;
+  t.c_cc[VMIN] = blocking ? 1 : 0;
   t.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &t);
   return fd;

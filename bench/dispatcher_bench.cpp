@@ -283,13 +283,7 @@ void BM_DispatcherLatency(benchmark::State& state) {
     return;
   }
   testsupport::PtyPair plainPty;
-  int plainFd = ::open(plainPty.slavePath().c_str(), O_RDWR | O_NOCTTY);
-  termios t{};
-  tcgetattr(plainFd, &t);
-  cfmakeraw(&t);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(plainFd, TCSANOW, &t);
+  int plainFd = benchsupport::OpenRawSlave(plainPty.slavePath(), true);
   std::atomic<Clock::rep> plainRead{0};
   std::atomic<std::size_t> plainGot{0};
   std::thread plainReader([&] {

@@ -28,7 +28,7 @@ value() {
       for (i = 2; i <= NF; i++) {
         split($i, kv, "=")
         if (kv[1] != key) continue
-        v = kv[2]; f = 1; s = substr(v, length(v))
+        v = kv[2]; sub(/\/s$/, "", v); f = 1; s = substr(v, length(v))
         if (s == "k") f = 1e3; else if (s == "M") f = 1e6; else if (s == "G") f = 1e9
         else if (s == "m") f = 1e-3; else if (s == "u") f = 1e-6; else if (s == "n") f = 1e-9
         if (f != 1) v = substr(v, 1, length(v) - 1)
@@ -71,7 +71,7 @@ echo "| 4 KiB writes through the serial API / plain \`write\` (\`BM_WriteRatio\`
 echo "| one-byte echo latency, plain / serial API (\`BM_EchoRatio\`) | $(fmt "$echo_ratio") |"
 echo "| latency far-end write -> handler (\`BM_DispatcherLatency\`) | median $(fmt "$lat_med" 0) µs, 99th percentile $(fmt "$lat_p99" 0) µs; a plain blocked reader $(fmt "$lat_plain_med" 0) µs and $(fmt "$lat_plain_p99" 0) µs |"
 echo "| idle open port, whole engine (\`BM_IdlePortCpu\`) | $(fmt "$idle" 3) % of a core; a bare thread waking every 50 ms: $(fmt "$idle_bare" 3) % |"
-echo "| packet matcher scan / plain search (\`BM_MatcherScan\`) | $(fmt "$(ratio "$matcher" 1e9)") GB/s against $(fmt "$(ratio "$plain_search" 1e9)") GB/s, $(fmt "$matcher_x" 1) x slower |"
+echo "| packet matcher scan / plain search (\`BM_MatcherScan\`) | $(fmt "$(ratio "$matcher" 1e9)") GB/s against $(fmt "$(ratio "$plain_search" 1e9)") GB/s, $(ratio "$plain_search" "$matcher" 1) x slower by CPU time ($(fmt "$matcher_x" 1) x by wall time) |"
 echo "| a packet collecting without end, 1 MiB / 16 MiB (\`BM_MatcherCollecting\`) | $(fmt "$collect1" 4) / $(fmt "$collect16" 4) CPU s/MB |"
 echo "| matcher through the whole receive path / plain reader and search (\`BM_MatcherThroughPort\`) | CPU $(fmt "$port_cpu" 4) s/MB against $(fmt "$port_plain_cpu" 4) |"
 
