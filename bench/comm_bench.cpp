@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/comm/comm.h"
 #include "tests/support/pty_pair.h"
 
@@ -31,17 +32,7 @@ void WaitFor(int fd, short events) {
   ::poll(&p, 1, 1000);
 }
 
-// The slave opened without our layer: raw, non-blocking.
-int OpenRawSlave(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
+using benchsupport::OpenRawSlave;
 
 win::HANDLE OpenPort(const std::string& path) {
   win::HANDLE h = win::CreateFileA(path.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
@@ -238,42 +229,51 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+using benchsupport::ProcessCpuSeconds;
+
 // Rounds of `perRound` operations on each path in turn; the counter is the median of
 // (plain time / API time): above 1 the API is faster, 0.8 means it reaches 80% of plain speed.
+// With bytesPerOp, also the median process CPU seconds per MB moved on each path.
 template <class Plain, class Api, class Op>
-void PairedRatio(benchmark::State& state, int perRound, Op op, const char* counter) {
+void PairedRatio(benchmark::State& state, int perRound, Op op, const char* counter,
+                 std::size_t bytesPerOp = 0) {
   Plain plain;
   Api api;
   for (auto _ : state) {
-    std::vector<double> ratios;
+    std::vector<double> ratios, plainCpu, apiCpu;
+    const double mb = static_cast<double>(bytesPerOp) * perRound / 1e6;
     for (int round = 0; round < 21; ++round) {
+      double cpu0 = ProcessCpuSeconds();
       double plainSeconds = SecondsFor([&] {
         for (int i = 0; i < perRound; ++i) op(plain);
       });
+      double cpu1 = ProcessCpuSeconds();
       double apiSeconds = SecondsFor([&] {
         for (int i = 0; i < perRound; ++i) op(api);
       });
+      double cpu2 = ProcessCpuSeconds();
       ratios.push_back(plainSeconds / apiSeconds);
+      if (mb > 0) {
+        plainCpu.push_back((cpu1 - cpu0) / mb);
+        apiCpu.push_back((cpu2 - cpu1) / mb);
+      }
     }
     state.counters[counter] = Median(ratios);
+    if (mb > 0) {
+      state.counters["plain_cpu_s_per_mb"] = Median(plainCpu);
+      state.counters["api_cpu_s_per_mb"] = Median(apiCpu);
+    }
   }
 }
 
 void BM_WriteRatio(benchmark::State& state) {
   PairedRatio<PlainSender, ApiSender>(
-      state, 512, [](auto& s) { s.SendBlock(); }, "api_speed_over_plain");
+      state, 512, [](auto& s) { s.SendBlock(); }, "api_speed_over_plain", kBlock);
 }
 
 void BM_EchoRatio(benchmark::State& state) {
   PairedRatio<PlainEcho, ApiEcho>(
       state, 200, [](auto& e) { e.RoundTrip(); }, "plain_latency_over_api");
-}
-
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // An open port whose comm-event wait is pending, with a thread blocked on it as the engine's

@@ -266,7 +266,7 @@ void TApdDataPacket::ScanData(std::size_t pos) {
       pos = FindFirstCandidate(endMatch_, m.buffer_.get(), pos, m.bufferLength_);
     }
     if (pos >= m.bufferLength_) return;
-    const unsigned char byte = m.buffer_[pos];
+    const unsigned char byte = m.buffer_.get()[pos];
     if (state_ == TPacketState::Idle) {
       if (!wantCollect_) return;
       wantCollect_ = false;

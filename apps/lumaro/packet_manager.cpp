@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "apps/lumaro/adpacket.h"
 #include "apps/lumaro/packet_manager_list.h"
@@ -230,13 +232,21 @@ void TApdDataPacketManager::PacketTriggerHandler(win::UINT msg, win::UINT wParam
 
 // ---- Buffer -----------------------------------------------------------------------------------------
 
+// The capacity grows in fixed steps; the storage under it at least doubles when it must grow, and
+// grows in place where it can (large blocks move by remapping, not copying), so a packet that
+// collects for a long time costs each byte a bounded number of copies.
 std::uint8_t* TApdDataPacketManager::ReserveTail(std::size_t count) {
   if (bufferLength_ + count >= bufferCapacity_) {
     std::size_t capacity = bufferCapacity_;
     while (bufferLength_ + count >= capacity) capacity += kBufferStep;
-    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
-    if (bufferLength_ > 0) std::memcpy(grown.get(), buffer_.get(), bufferLength_);
-    buffer_ = std::move(grown);
+    if (capacity > storageSize_) {
+      std::size_t storage = std::max(capacity, 2 * storageSize_);
+      void* grown = std::realloc(buffer_.get(), storage);
+      if (grown == nullptr) throw std::bad_alloc();
+      [[maybe_unused]] std::uint8_t* moved = buffer_.release();  // realloc freed or kept it
+      buffer_.reset(static_cast<std::uint8_t*>(grown));
+      storageSize_ = storage;
+    }
     bufferCapacity_ = capacity;
   }
   return buffer_.get() + bufferLength_;
@@ -295,6 +305,7 @@ void TApdDataPacketManager::DropBuffer() {
   buffer_.reset();
   bufferLength_ = 0;
   bufferCapacity_ = 0;
+  storageSize_ = 0;
   ++bufferEpoch_;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,9 +120,13 @@ class TApdDataPacketManager : public std::enable_shared_from_this<TApdDataPacket
   std::int32_t timerHandle_ = 0;
   EventTimer collectTimer_;  // started just before the dispatcher's timer, see PacketTriggerHandler
 
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  struct FreeBytes {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, FreeBytes> buffer_;  // from malloc, so that it can grow by realloc
   std::size_t bufferLength_ = 0;
   std::size_t bufferCapacity_ = 0;
+  std::size_t storageSize_ = 0;    // bytes allocated under buffer_ (at least bufferCapacity_)
   std::uint64_t bufferEpoch_ = 0;  // changes when the buffer is freed or bytes are dropped
   std::uint64_t deliveries_ = 0;
 

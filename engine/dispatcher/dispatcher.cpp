@@ -69,7 +69,7 @@ std::int32_t TApdBaseDispatcher::OpenPort(const char* deviceName, std::int32_t b
   bool eventsMade = comEventSignal_.Create(false) && dispatchDoneSignal_.Create(false) &&
                     threadAckSignal_.Create(false) && outputSignal_.Create(false) &&
                     writeDoneSignal_.Create(true) && outputFlushSignal_.Create(false) &&
-                    outFlushAckSignal_.Create(false) && commWaitDoneSignal_.Create(false);
+                    outFlushAckSignal_.Create(false) && wakeSignal_.Create(false);
   if (!eventsMade) {
     ClosePort();
     return ecOutOfMemory;

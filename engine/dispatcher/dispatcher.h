@@ -161,6 +161,8 @@ class TApdBaseDispatcher {
   // Inside a TRG_AVAIL/TRG_DATA dispatch the reads look at the bytes as the running handler sees
   // them, and the ring is consumed when the dispatch ends (by the most any handler read).
   bool ReadInput();  // dispatcher thread only
+  // The same; roomFilled tells that the device gave all the room asked for, so more may wait.
+  bool ReadInput(bool& roomFilled);
   bool CharReady();
   std::int32_t GetChar(std::uint8_t& c);                    // 0 or ecBufferIsEmpty
   std::int32_t PeekChar(std::uint8_t& c, std::uint32_t n);  // n counted from 1; 0 or ecBufferIsEmpty
@@ -272,6 +274,8 @@ class TApdBaseDispatcher {
   virtual std::int32_t EscapeComFunction(std::int32_t function) = 0;
   virtual std::int32_t FlushCom(std::int32_t queue) = 0;  // 1 input, 0 output
   virtual std::int32_t GetComError(win::COMSTAT& stat) = 0;
+  // GetComError's error bits alone, for a caller that needs no queue counts.
+  virtual std::int32_t TakeLineErrors();
   virtual std::int32_t ReportReadError(std::int32_t code) = 0;
   virtual std::int32_t GetComState(win::DCB& dcb) = 0;
   virtual std::int32_t ReadCom(std::uint8_t* buffer, std::uint32_t count) = 0;
@@ -290,6 +294,8 @@ class TApdBaseDispatcher {
   std::uint32_t OutputRingCount();
   // Receive-ring bytes a reader can see (input-ring lock held).
   std::uint32_t WaitingCount() const;
+  // Input-ring lock held: clears the full flag after a read took bytes, waking the dispatcher.
+  void FreedRoom();
   // Called by the derived destructor: the base destructor cannot reach the device layer.
   void DestroyPort();
 
@@ -317,6 +323,15 @@ class TApdBaseDispatcher {
   bool StatusPass(bool resetHits);
   bool StatusHitPending();
   bool RingIsFull();
+  // Dispatcher thread, between cycles: whether a cycle can have work without news from the device
+  // (an active timer, an armed trigger on the output ring, bytes left unread); then it wakes at
+  // least every 50 ms, otherwise only when told.
+  bool CycleCanComeDue();
+  // Wakes the dispatcher thread for a cycle now (any thread; nothing when the threads are gone).
+  void WakeDispatcher() const { wakeSignal_.Set(); }
+  // Main lock held: notes whether an armed trigger watches the output ring's free or used count,
+  // so that the output thread wakes the dispatcher when it frees room.
+  void NoteOutputWatch();
 
   friend class TApdDispatcherThread;
   friend class TComThread;
@@ -359,6 +374,7 @@ class TApdBaseDispatcher {
   std::atomic<std::int32_t> availLength_{0};
   std::uint32_t noticePos_ = 0;         // dispatcher thread
   std::atomic<bool> rxArrived_{false};  // bytes arrived since the last TRG_AVAIL
+  std::atomic<bool> inputLeft_{false};  // bytes may wait in the device with no arrival to come
   bool statusHit_ = false;              // main lock
   std::atomic<bool> dataDispatch_{false};
   std::uint32_t handlerReadCount_ = 0;  // input-ring lock
@@ -385,6 +401,7 @@ class TApdBaseDispatcher {
   std::uint32_t outTail_ = 0;  // read index
   bool outBuffFull_ = false;
   std::atomic<bool> outSent_{false};
+  std::atomic<bool> outputWatched_{false};  // see NoteOutputWatch
 
   // Threads.
   std::atomic<bool> stopThreads_{false};
@@ -406,9 +423,9 @@ class TApdBaseDispatcher {
   TOwnedEvent outputSignal_;
   TOwnedEvent writeDoneSignal_;
   TOwnedEvent outputFlushSignal_;
-  TOwnedEvent outFlushAckSignal_;   // the output thread's answer to a flush
-  TOwnedEvent threadGoneSignal_;    // set by every ThreadGone
-  TOwnedEvent commWaitDoneSignal_;  // the comm-event wait's completion (auto-reset)
+  TOwnedEvent outFlushAckSignal_;  // the output thread's answer to a flush
+  TOwnedEvent threadGoneSignal_;   // set by every ThreadGone
+  TOwnedEvent wakeSignal_;         // a cycle is wanted now: something may have come due
 
   // Trace and log (main lock).
   std::atomic<bool> tracingOn_{false};

@@ -1,10 +1,14 @@
-// One cycle of the dispatcher thread: after each comm event and at least every 50 ms.
+// One cycle of the dispatcher thread: after each comm event or wake-up, and at least every 50 ms
+// while something can come due without one.
+#include <algorithm>
+
 #include "engine/dispatcher/dispatcher.h"
 
 namespace {
 
-constexpr win::DWORD kModemEvents = 0x2138;  // CTS, DSR, RLSD, RING, ring trailing edge
-constexpr win::DWORD kLineEvents = 0x00C0;   // break, line error
+constexpr win::DWORD kModemEvents = 0x2138;   // CTS, DSR, RLSD, RING, ring trailing edge
+constexpr win::DWORD kLineEvents = 0x00C0;    // break, line error
+constexpr win::DWORD kArrivalEvent = 0x0001;  // EV_RXCHAR
 constexpr int kReadRoundsPerCycle = 8;
 
 }  // namespace
@@ -27,34 +31,56 @@ bool TApdBaseDispatcher::StatusHitPending() {
   return statusHit_;
 }
 
+std::int32_t TApdBaseDispatcher::TakeLineErrors() {
+  win::COMSTAT stat{};
+  return GetComError(stat);
+}
+
 void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
   if (eventWord & kModemEvents) {
     RefreshModemStatus();
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
-  // The line errors are refreshed once a cycle, whatever the event (the reads below do not), and
-  // the count of waiting bytes that comes with them spares an idle cycle its read.
-  win::COMSTAT stat{};
-  lineErrors_.fetch_or(static_cast<std::uint32_t>(GetComError(stat)) & 0x1F);
+  // The line errors are refreshed once a cycle, whatever the event (the reads below do not).
+  lineErrors_.fetch_or(static_cast<std::uint32_t>(TakeLineErrors()) & 0x1F);
   if (eventWord & kLineEvents) {
     if (!dispatching_.load() && !StatusPass(true)) return;
   }
-  const bool bytesWaiting = stat.cbInQue > 0 || RingIsFull();
-  // Bytes that arrive while their predecessors are being dispatched are read in the same cycle,
-  // without a round trip through the comm-event thread; the rounds are bounded so that timers and
-  // status checks keep their pace under a constant stream.
-  for (int round = 0; bytesWaiting && round < kReadRoundsPerCycle; ++round) {
-    if (!ReadInput()) break;
+  // One read finds what the device holds (asking for a count first would cost as much). A read
+  // that got all the room it asked for may have left bytes behind: those, and bytes that arrive
+  // while their predecessors are being dispatched, are read in the same cycle; a short read means
+  // the device had no more, and whatever comes later is news of its own. The rounds are bounded so
+  // that timers and status checks keep their pace under a constant stream.
+  // The device reports every arrival, so a cycle without that news reads only where bytes may
+  // be left: behind the last cycle's rounds, behind a full ring, or with no comm-event thread.
+  const bool left = inputLeft_.exchange(false);
+  const bool mayHaveBytes =
+      left || (eventWord & kArrivalEvent) || RingIsFull() || comThread_.load() == nullptr;
+  for (int round = 0; mayHaveBytes && round < kReadRoundsPerCycle; ++round) {
+    bool roomFilled = false;
+    if (!ReadInput(roomFilled)) break;
     if (dispatching_.load()) break;
     if (!StatusPass(false)) return;
     while (CheckDataTriggers()) {
       if (closePending_.load()) return;
     }
     if (closePending_.load()) return;
-    if (RingIsFull()) break;
+    if (RingIsFull() || !roomFilled) break;
+    if (round + 1 == kReadRoundsPerCycle) inputLeft_ = true;
   }
   if (StatusHitPending()) ResetStatusHits();
   dispatchDoneSignal_.Set();
+}
+
+bool TApdBaseDispatcher::CycleCanComeDue() {
+  if (inputLeft_.load() || RingIsFull() || comThread_.load() == nullptr) return true;
+  win::CriticalSectionLock main(mainLock_);
+  if (std::any_of(timerTriggers_.begin(), timerTriggers_.end(),
+                  [](const TTimerTrigger& t) { return t.Active; }))
+    return true;
+  // Free and used change as the output thread drains (it wakes the dispatcher too, but a count
+  // can also move by a flush or a failed write); sent is set only by a write, which wakes it.
+  return outputWatched_.load();
 }
 
 void TApdBaseDispatcher::CheckTimersAndStatus() {

@@ -25,6 +25,12 @@ std::uint32_t TApdBaseDispatcher::WaitingCount() const {
 // device returns what it holds: no count is asked for first. The line errors are refreshed by the
 // cycle that calls this, once, rather than before every read.
 bool TApdBaseDispatcher::ReadInput() {
+  bool roomFilled = false;
+  return ReadInput(roomFilled);
+}
+
+bool TApdBaseDispatcher::ReadInput(bool& roomFilled) {
+  roomFilled = false;
   win::CriticalSectionLock in(inLock_);
   if (inBuffFull_) return true;
   if (!inBuff_) return false;
@@ -53,12 +59,24 @@ bool TApdBaseDispatcher::ReadInput() {
   if (inHead_ == DispatchBufferSize) inHead_ = 0;
   inBuffFull_ = inHead_ == inTail_;
   rxArrived_ = true;
+  roomFilled = got == firstPiece;
   // The first piece reached the ring's end: the rest of the room is at its start.
   if (got == firstPiece && freeSpace > firstPiece) {
-    inHead_ += readPiece(freeSpace - firstPiece);
+    std::uint32_t second = readPiece(freeSpace - firstPiece);
+    inHead_ += second;
     inBuffFull_ = inHead_ == inTail_;
+    roomFilled = second == freeSpace - firstPiece;
   }
   return true;
+}
+
+// Input-ring lock held: a reader took bytes. A full ring that gets room again has bytes waiting
+// in the device, which the dispatcher reads at once rather than at its next cycle.
+void TApdBaseDispatcher::FreedRoom() {
+  if (!inBuffFull_) return;
+  inBuffFull_ = false;
+  inputLeft_ = true;
+  if (!OnDispatcherThread()) WakeDispatcher();
 }
 
 bool TApdBaseDispatcher::CharReady() {
@@ -91,7 +109,7 @@ std::int32_t TApdBaseDispatcher::GetChar(std::uint8_t& c) {
     r = PeekChar(c, 1);
     if (r == ecOK) {
       if (++inTail_ == DispatchBufferSize) inTail_ = 0;
-      inBuffFull_ = false;
+      FreedRoom();
     }
   }
   if (r == ecOK && tracingOn_.load()) AddTraceEntry(kTraceReceive, c);
@@ -134,7 +152,7 @@ std::int32_t TApdBaseDispatcher::GetBlock(void* dest, std::int32_t count) {
       result = PeekBlock(dest, 0, static_cast<std::uint32_t>(count), endPos);
       if (result > 0) {
         inTail_ = endPos;
-        inBuffFull_ = false;
+        FreedRoom();
       }
     }
   }
@@ -171,7 +189,7 @@ std::int32_t TApdBaseDispatcher::FlushInBuffer() {
   } else {
     inTail_ = inHead_;
     handlerReadCount_ = 0;
-    inBuffFull_ = false;
+    FreedRoom();
   }
   ResetDataMatches();
   return r;

@@ -35,6 +35,7 @@ std::int32_t TApdBaseDispatcher::PutBlock(const void* bytes, std::uint32_t count
     }
     outSent_ = true;
   }
+  WakeDispatcher();  // a sent trigger is due now, and free and used change from here on
   if (loggingOn_.load() || tracingOn_.load()) {
     win::CriticalSectionLock main(mainLock_);
     if (loggingOn_.load())

@@ -32,8 +32,6 @@ void TComThread::Execute() {
   TApdWin32Dispatcher* d = dispatcher_;
   std::exception_ptr error;
   try {
-    win::OVERLAPPED ov{};
-    ov.hEvent = d->commWaitDoneSignal_.Get();
     win::SetCommMask(d->ComHandle(), kCommEventMask);
     win::COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = win::MAXDWORD;
@@ -42,15 +40,9 @@ void TComThread::Execute() {
 
     for (;;) {
       win::DWORD mask = 0;
-      win::HANDLE h = d->ComHandle();
-      bool completed = d->WaitComEvent(mask, &ov);
-      if (!completed && win::GetLastError() == win::ERROR_IO_PENDING) {
-        win::DWORD unused = 0;
-        if (!win::GetOverlappedResult(h, &ov, &unused, win::TRUE)) break;
-        completed = true;
-      }
-      if (completed) {
-        // Every completed wait counts, also one that completed at once.
+      // Waited for on this thread, which is all an overlapped wait would do next: the device
+      // serves the wait here without a hand-over (a close's SetCommMask(0) ends it all the same).
+      if (d->WaitComEvent(mask, nullptr)) {
         if (mask & kRingEvents) d->ringSeen_ = true;
         d->eventWord_.fetch_or(mask);
       }
@@ -73,10 +65,12 @@ void TDispThread::Execute() {
   d->threadAckSignal_.Set();
   try {
     for (;;) {
-      // The device's own completion wakes this thread too, one hand-over earlier than the
-      // comm-event thread's signal; either way the cycle is the same.
-      win::HANDLE wakeups[2] = {d->comEventSignal_.Get(), d->commWaitDoneSignal_.Get()};
-      win::WaitForMultipleObjects(2, wakeups, win::FALSE, kCyclePeriodMs);
+      // News from the device comes by the comm-event thread; anything that can make a trigger due
+      // wakes the thread itself. Only while something can come due without either is it woken
+      // every 50 ms, so an idle port costs nothing.
+      win::HANDLE wakeups[2] = {d->comEventSignal_.Get(), d->wakeSignal_.Get()};
+      win::WaitForMultipleObjects(2, wakeups, win::FALSE,
+                                  d->CycleCanComeDue() ? kCyclePeriodMs : win::INFINITE);
       if (d->stopThreads_.load()) break;
       d->ProcessComEvent(d->eventWord_.exchange(0));
       d->CheckTimersAndStatus();

@@ -54,6 +54,7 @@ void TApdBaseDispatcher::SetAvailLength(std::int32_t length) {
   win::CriticalSectionLock main(mainLock_);
   availLength_ = length;
   LogTrigger(logcode::ltTrigDataChange, logcode::lsAvailTrigger, static_cast<std::uint32_t>(length));
+  WakeDispatcher();  // bytes already waiting may reach the new length
 }
 
 std::int32_t TApdBaseDispatcher::AddTimerTrigger() {
@@ -92,6 +93,7 @@ std::int32_t TApdBaseDispatcher::RemoveTrigger(std::int32_t handle) {
   if (auto it = FindByHandle(statusTriggers_, handle); it != statusTriggers_.end()) {
     std::uint8_t typeByte = static_cast<std::uint8_t>(it->SType);
     statusTriggers_.erase(it);
+    NoteOutputWatch();
     LogTrigger(logcode::ltTrigDispose, logcode::lsStatusTrigger, static_cast<std::uint32_t>(handle),
                &typeByte, 1);
     return ecOK;
@@ -119,6 +121,7 @@ std::int32_t TApdBaseDispatcher::SetTimerTrigger(std::int32_t handle, std::int32
                kDeactivated, sizeof kDeactivated - 1);
   }
   it->Active = activate;
+  if (activate) WakeDispatcher();  // from now on the dispatcher checks it every cycle
   return ecOK;
 }
 
@@ -160,7 +163,16 @@ std::int32_t TApdBaseDispatcher::SetStatusTrigger(std::int32_t handle, std::uint
                4);
   }
   it->Armed = activate;
+  NoteOutputWatch();
+  // The output ring may already have the room (or the count) asked for.
+  if (activate) WakeDispatcher();
   return ecOK;
+}
+
+void TApdBaseDispatcher::NoteOutputWatch() {
+  outputWatched_ = std::any_of(statusTriggers_.begin(), statusTriggers_.end(), [](const TStatusTrigger& t) {
+    return t.Armed && (t.SType == stsOutbuffFree || t.SType == stsOutbuffUsed);
+  });
 }
 
 void TApdBaseDispatcher::ResetTriggers() {
@@ -170,6 +182,7 @@ void TApdBaseDispatcher::ResetTriggers() {
   dataTriggers_.clear();
   statusTriggers_.clear();
   handleCounter_ = 1;
+  NoteOutputWatch();
 }
 
 void TApdBaseDispatcher::ResetStatusHits() {
@@ -221,6 +234,7 @@ bool TApdBaseDispatcher::CheckStatusTriggers() {
     it->Armed = false;
     it->Hit = true;
     statusHit_ = true;
+    NoteOutputWatch();
     handle = it->Handle;
     LogTrigger(logcode::ltTrigger, logcode::lsStatus, static_cast<std::uint32_t>(handle));
   }
@@ -278,6 +292,8 @@ void TApdBaseDispatcher::RestoreTriggers(const TTriggerSave& save) {
   timerTriggers_ = save.TimerTriggers;
   dataTriggers_ = save.DataTriggers;
   statusTriggers_ = save.StatusTriggers;
+  NoteOutputWatch();
+  WakeDispatcher();
 }
 
 void TApdBaseDispatcher::FreeSavedTriggers(TTriggerSave& save) {

@@ -79,10 +79,15 @@ std::int32_t TApdWin32Dispatcher::FlushCom(std::int32_t queue) {
       if (win::WaitForSingleObject(ack, kStopPollMs) != win::WAIT_TIMEOUT) break;
     }
   }
-  win::CriticalSectionLock out(outLock_);
-  outBuffFull_ = false;
-  outHead_ = outTail_ = 0;
-  return win::PurgeComm(h, win::PURGE_TXABORT | win::PURGE_TXCLEAR) ? ecOK : MinusLastError();
+  std::int32_t result;
+  {
+    win::CriticalSectionLock out(outLock_);
+    outBuffFull_ = false;
+    outHead_ = outTail_ = 0;
+    result = win::PurgeComm(h, win::PURGE_TXABORT | win::PURGE_TXCLEAR) ? ecOK : MinusLastError();
+  }
+  if (outputWatched_.load()) WakeDispatcher();
+  return result;
 }
 
 std::int32_t TApdWin32Dispatcher::GetComError(win::COMSTAT& stat) {
@@ -95,6 +100,12 @@ std::int32_t TApdWin32Dispatcher::GetComError(win::COMSTAT& stat) {
   win::CriticalSectionLock out(outLock_);
   stat.cbOutQue = RingCountOf(outSize_, outHead_, outTail_, outBuffFull_);
   comStatus_ = stat;
+  return static_cast<std::int32_t>(errors);
+}
+
+std::int32_t TApdWin32Dispatcher::TakeLineErrors() {
+  win::DWORD errors = 0;
+  if (!win::ClearCommErrorInput(ComHandle(), &errors, nullptr)) return 0;
   return static_cast<std::int32_t>(errors);
 }
 
@@ -185,6 +196,12 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
     if (outTail_ == outHead_) outHead_ = outTail_ = 0;
     outBuffFull_ = false;
   };
+  // Room freed while a trigger waits for it: the dispatcher checks at once, not at its next cycle
+  // (a sender that refills on each notice would otherwise get one block per cycle).
+  auto freed = [this, &advance](win::DWORD written) {
+    advance(written);
+    if (written > 0 && outputWatched_.load()) WakeDispatcher();
+  };
 
   while (OutputPending()) {
     const std::uint8_t* chunk;
@@ -197,18 +214,18 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
     win::HANDLE h = ComHandle();
     win::DWORD written = 0;
     if (win::WriteFile(h, chunk, length, &written, &ov)) {
-      advance(written);
+      freed(written);
       continue;
     }
     if (win::GetLastError() != win::ERROR_IO_PENDING) {
-      advance(length);  // a write that fails at once loses its chunk
+      freed(length);  // a write that fails at once loses its chunk
       continue;
     }
     win::HANDLE waits[2] = {writeDoneSignal_.Get(), outputFlushSignal_.Get()};
     win::DWORD r = win::WaitForMultipleObjects(2, waits, win::FALSE, win::INFINITE);
     if (r == win::WAIT_OBJECT_0) {
       if (win::GetOverlappedResult(h, &ov, &written, win::FALSE)) {
-        advance(written);
+        freed(written);
         writeDoneSignal_.Reset();
       }
     } else if (r == win::WAIT_OBJECT_0 + 1) {
@@ -298,6 +315,6 @@ void TApdWin32Dispatcher::StopDispatcher() {
   writeDoneSignal_.Close();
   outputFlushSignal_.Close();
   outFlushAckSignal_.Close();
-  commWaitDoneSignal_.Close();
+  wakeSignal_.Close();
   if (ComHandle() < 0) readEvent_.Close();
 }

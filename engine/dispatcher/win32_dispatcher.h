@@ -28,6 +28,7 @@ class TApdWin32Dispatcher : public TApdBaseDispatcher {
   std::int32_t EscapeComFunction(std::int32_t function) override;
   std::int32_t FlushCom(std::int32_t queue) override;
   std::int32_t GetComError(win::COMSTAT& stat) override;
+  std::int32_t TakeLineErrors() override;
   std::int32_t ReportReadError(std::int32_t code) override;
   std::int32_t GetComState(win::DCB& dcb) override;
   std::int32_t ReadCom(std::uint8_t* buffer, std::uint32_t count) override;

@@ -1,6 +1,5 @@
 // Arrivals and hang-ups of the device: taken from its own edge-triggered epoll set by whoever needs
 // them, and the thread that sleeps on them itself for the pending comm-event wait.
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -12,13 +11,19 @@
 namespace win::comm_internal {
 
 void CommDevice::TakeArrivals() {
-  epoll_event events[1];
-  int n = ::epoll_wait(rxEpollFd_, events, 1, 0);
-  if (n <= 0) return;
-  // The set reports EPOLLIN only while bytes are there, except on a dead line.
-  bool dead = (events[0].events & (EPOLLHUP | EPOLLERR)) != 0;
-  if (events[0].events & EPOLLIN) OnReadable(!dead);
-  if (dead) OnHangUp();
+  epoll_event events[2];
+  int n = ::epoll_wait(rxEpollFd_, events, 2, 0);
+  OnArrivalEvents(events, n);
+}
+
+void CommDevice::OnArrivalEvents(const epoll_event* events, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (events[i].data.u32 == kWakeTag) continue;  // the serving thread's own wake-up
+    // The set reports EPOLLIN only while bytes are there, except on a dead line.
+    bool dead = (events[i].events & (EPOLLHUP | EPOLLERR)) != 0;
+    if (events[i].events & EPOLLIN) OnReadable(!dead);
+    if (dead) OnHangUp();
+  }
 }
 
 // The I/O thread watches the arrivals only while something pending needs them and no other thread
@@ -33,31 +38,41 @@ void CommDevice::UpdateArrivalWatch() {
   arrivalsWatched_ = wanted;
 }
 
+// Once per serving: the flag spares further writes until the server has drained the count.
 void CommDevice::WakeServer() {
+  if (serverPoked_) return;
+  serverPoked_ = true;
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t ignored = ::write(serverWakeFd_, &one, sizeof one);
 }
 
-// The calling thread sleeps on the arrivals itself until the wait completes: by an arrival it takes
-// here, or by another thread (a mask change, a close, a line event), which wakes it.
+void CommDevice::DrainServerWake() {
+  if (!serverPoked_) return;
+  serverPoked_ = false;
+  std::uint64_t pokes = 0;
+  [[maybe_unused]] ssize_t ignored = ::read(serverWakeFd_, &pokes, sizeof pokes);
+}
+
+// The calling thread sleeps on the arrival set itself until the wait completes: by an arrival,
+// which the same call takes (one system call per arrival), or by another thread (a mask change, a
+// close, a line event), which wakes it. The wake-up is drained before the thread leaves, so the
+// set never stays readable for the I/O thread's watch.
 void CommDevice::ServeWait(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov) {
   waitServed_ = true;
   server_ = std::this_thread::get_id();
   UpdateArrivalWatch();
   while (wait_ && wait_->ov == ov) {
-    pollfd sources[2] = {{rxEpollFd_, POLLIN, 0}, {serverWakeFd_, POLLIN, 0}};
+    epoll_event events[2];
     lock.unlock();
-    int n = ::poll(sources, 2, -1);
-    int pollErrno = errno;
+    int n = ::epoll_wait(rxEpollFd_, events, 2, -1);
+    int waitErrno = errno;
     lock.lock();
-    if (n < 0 && pollErrno != EINTR) break;  // the I/O thread takes over (below)
-    if (n <= 0) continue;
-    if (sources[1].revents & POLLIN) {
-      std::uint64_t pokes = 0;
-      [[maybe_unused]] ssize_t ignored = ::read(serverWakeFd_, &pokes, sizeof pokes);
-    }
-    if (sources[0].revents & POLLIN) TakeArrivals();
+    if (n < 0 && waitErrno != EINTR) break;  // the I/O thread takes over (below)
+    for (int i = 0; i < n; ++i)
+      if (events[i].data.u32 == kWakeTag) DrainServerWake();
+    OnArrivalEvents(events, n);
   }
+  DrainServerWake();
   waitServed_ = false;
   server_ = std::thread::id();
   UpdateArrivalWatch();

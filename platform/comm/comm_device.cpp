@@ -97,8 +97,13 @@ DWORD CommDevice::Setup() {
   epoll_event readable{};
   readable.events = EPOLLIN | EPOLLET;
   readable.data.u32 = kReadTag;
+  // The thread serving the wait sleeps on the arrival set itself, so its own wake-up is there too.
+  epoll_event serverWake{};
+  serverWake.events = EPOLLIN;
+  serverWake.data.u32 = kWakeTag;
   if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0 ||
-      ::epoll_ctl(rxEpollFd_, EPOLL_CTL_ADD, fd_, &readable) != 0) {
+      ::epoll_ctl(rxEpollFd_, EPOLL_CTL_ADD, fd_, &readable) != 0 ||
+      ::epoll_ctl(rxEpollFd_, EPOLL_CTL_ADD, serverWakeFd_, &serverWake) != 0) {
     return Win32ErrorFromErrno(errno);
   }
   try {

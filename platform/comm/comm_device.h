@@ -3,10 +3,11 @@
 //
 // Arrivals: the fd sits edge-triggered in an epoll set of its own (rxEpollFd_), so an arrival
 // stays noted there until somebody takes it, and a report always means bytes that are new and
-// still unread. Whoever needs to know takes the arrivals (TakeArrivals): a thread blocked in
-// GetOverlappedResult on the pending comm-event wait sleeps on that set itself and completes the
-// wait without a hand-over; the I/O thread watches it only while a read is pending, or a wait is
-// pending that no such thread serves; a new wait takes what came while nobody watched.
+// still unread. Whoever needs to know takes the arrivals (TakeArrivals): a thread blocked in a
+// synchronous comm-event wait or in GetOverlappedResult on the pending one sleeps on that set
+// itself and completes the wait without a hand-over, one epoll_wait per arrival; the I/O thread watches it
+// only while a read is pending, or a wait is pending that no such thread serves; a new wait takes what came
+// while nobody watched.
 //
 // The I/O thread sleeps in epoll on the arrival set (while it watches it), on a second descriptor
 // of the same file for EPOLLOUT while a write is pending, and on an eventfd by which the other
@@ -15,6 +16,8 @@
 // operation completes by storing its result in the OVERLAPPED, setting its event and notifying
 // completed_ (and waking the thread serving the wait, if another thread completed it).
 #pragma once
+
+#include <sys/epoll.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -128,12 +131,14 @@ class CommDevice : public KernelObject {
   DWORD WaitSync(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov, DWORD* bytes);
   // Arrivals (under mutex_; ServeWait lets go of it while it sleeps).
   void TakeArrivals();
+  void OnArrivalEvents(const epoll_event* events, int n);
   // bytesSure: the arrival set has just found bytes there (no hang-up).
   void OnReadable(bool bytesSure);
   void OnHangUp();
   void UpdateArrivalWatch();
   void ServeWait(std::unique_lock<std::mutex>& lock, OVERLAPPED* ov);
   void WakeServer();
+  void DrainServerWake();
 
   // I/O thread.
   void IoLoop();
@@ -146,8 +151,8 @@ class CommDevice : public KernelObject {
   int writeFd_ = -1;  // a second descriptor of the file, watched for EPOLLOUT while writes wait
   int epollFd_ = -1;
   int wakeFd_ = -1;
-  int rxEpollFd_ = -1;     // the arrivals: the fd alone, edge-triggered
-  int serverWakeFd_ = -1;  // wakes the thread serving the wait
+  int rxEpollFd_ = -1;     // the arrivals: the fd, edge-triggered, and serverWakeFd_
+  int serverWakeFd_ = -1;  // wakes the thread serving the wait; a member of the arrival set
   std::thread ioThread_;
 
   std::mutex readTurn_;  // taken before mutex_, by StartRead only
@@ -161,6 +166,7 @@ class CommDevice : public KernelObject {
   bool writeArmed_ = false;       // and its one-shot watch is armed
   bool arrivalsWatched_ = false;  // rxEpollFd_ is in the I/O thread's set
   bool waitServed_ = false;       // a thread sleeps on the arrivals for the pending wait
+  bool serverPoked_ = false;      // serverWakeFd_ holds a count the server has not drained
   std::thread::id server_;
   DCB dcb_;
   COMMTIMEOUTS timeouts_;

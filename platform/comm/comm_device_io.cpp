@@ -109,7 +109,9 @@ DWORD CommDevice::StartWait(DWORD* eventMask, OVERLAPPED* ov) {
   if (target->hEvent != 0) win::ResetEvent(target->hEvent);
   MarkOverlappedPending(target);
   wait_ = PendingWait{target, eventMask};
-  TakeArrivals();  // arrivals while nobody watched count for this wait
+  // Arrivals while nobody watched count for this wait. A caller that waits here takes them in
+  // its first sleep on the arrival set; one that goes on needs the answer now.
+  if (ov != nullptr) TakeArrivals();
   CompleteWaitIfDue();
   if (!wait_) return ERROR_SUCCESS;
   if (WantsModemPoll()) Wake();

@@ -1,10 +1,13 @@
 // Handle table, last error, sleeping and thread ids.
 #include "platform/win/kernel.h"
 
+#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -117,6 +120,35 @@ void Sleep(DWORD milliseconds) {
 DWORD GetCurrentThreadId() {
   thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
   return id;
+}
+
+bool Waiter::Sleep(const Deadline& deadline) {
+  std::uint32_t expected = kClear;
+  // Poked since the last Clear: no sleep at all.
+  if (!state_.compare_exchange_strong(expected, kSleeping, std::memory_order_acq_rel)) return true;
+  for (;;) {
+    timespec until{};
+    const timespec* limit = nullptr;
+    if (deadline) {
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count();
+      until.tv_sec = static_cast<time_t>(ns / 1000000000);
+      until.tv_nsec = static_cast<long>(ns % 1000000000);
+      limit = &until;
+    }
+    // An absolute time on the monotonic clock, which steady_clock reads.
+    long r = ::syscall(SYS_futex, &state_, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, kSleeping, limit, nullptr,
+                       FUTEX_BITSET_MATCH_ANY);
+    if (state_.load(std::memory_order_acquire) == kPoked) return true;
+    if ((r != 0 && errno == ETIMEDOUT) || DeadlinePassed(deadline)) {
+      expected = kSleeping;
+      // A poke that lands now still counts.
+      return !state_.compare_exchange_strong(expected, kClear, std::memory_order_acq_rel);
+    }
+  }
+}
+
+void Waiter::WakeSleeper() {
+  ::syscall(SYS_futex, &state_, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
 }
 
 Deadline DeadlineAfter(unsigned long milliseconds) {

@@ -1,12 +1,12 @@
 // A thread's wake-up slot for waits on several sources at once (events, its message queue).
 // Sources keep a list of registered waiters and poke them when their state changes; the waiting
-// thread re-checks every source after each poke. Clearing the flag before the checks means a change
+// thread re-checks every source after each poke. Clearing the slot before the checks means a change
 // that lands between a check and the sleep still wakes the sleep.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 #include <optional>
 
 namespace win {
@@ -21,29 +21,23 @@ Deadline EarlierOf(const Deadline& a, const Deadline& b);
 
 class Waiter {
  public:
+  // Every source pokes under its own lock, which the waiter's unregistration takes too, so the
+  // waiter outlives the call. Only a waiter that sleeps is woken by a system call.
   void Poke() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    poked_ = true;
-    wake_.notify_one();
+    if (state_.exchange(kPoked, std::memory_order_acq_rel) == kSleeping) WakeSleeper();
   }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    poked_ = false;
-  }
+  void Clear() { state_.store(kClear, std::memory_order_relaxed); }
   // Sleeps until poked or the deadline passes; true when poked.
-  bool Sleep(const Deadline& deadline) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!deadline) {
-      wake_.wait(lock, [this] { return poked_; });
-      return true;
-    }
-    return wake_.wait_until(lock, *deadline, [this] { return poked_; });
-  }
+  bool Sleep(const Deadline& deadline);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool poked_ = false;
+  // A futex of its own rather than a mutex and condition variable: a hand-over costs the waker
+  // one call and the sleeper one, with no lock for the woken thread to take back.
+  static constexpr std::uint32_t kClear = 0;
+  static constexpr std::uint32_t kPoked = 1;
+  static constexpr std::uint32_t kSleeping = 2;
+  void WakeSleeper();
+  std::atomic<std::uint32_t> state_{kClear};
 };
 
 }  // namespace win

@@ -1,4 +1,7 @@
 // Trigger handles, timers and status triggers, on an open dispatcher.
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "tests/engine/dispatcher_fixture.h"
@@ -152,17 +155,23 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
   // pass, A's second notice only in the next pass.
   std::int32_t a = port.d->AddStatusTrigger(stsOutbuffFree);
   std::int32_t b = port.d->AddStatusTrigger(stsOutbuffFree);
+  // Both are armed by a timer's handler, so that no pass can come between the two armings.
+  std::int32_t go = port.d->AddTimerTrigger();
   std::vector<win::UINT> order;
   std::mutex m;
   port.rec.also = [&](win::UINT msg, win::UINT wParam, win::LPARAM lParam) {
+    if (msg == TRG_TIMER) {
+      port.d->SetStatusTrigger(a, 10, true);
+      port.d->SetStatusTrigger(b, 10, true);
+      return;
+    }
     if (msg != TRG_STATUS) return;
     EXPECT_EQ(lParam & 0xFFFF, 10) << "the tested byte count";
     std::lock_guard<std::mutex> lock(m);
     order.push_back(wParam);
     if (wParam == static_cast<win::UINT>(a) && order.size() == 1) port.d->SetStatusTrigger(a, 10, true);
   };
-  ASSERT_EQ(port.d->SetStatusTrigger(a, 10, true), ecOK);
-  ASSERT_EQ(port.d->SetStatusTrigger(b, 10, true), ecOK);
+  ASSERT_EQ(port.d->SetTimerTrigger(go, 1, true), ecOK);
   ASSERT_TRUE(PumpUntil([&] {
     std::lock_guard<std::mutex> lock(m);
     return order.size() >= 3;
@@ -171,4 +180,35 @@ TEST(DispatcherTriggers, AHandlerThatRearmsItsTriggerIsCalledAgainOnlyInALaterPa
   std::lock_guard<std::mutex> lock(m);
   EXPECT_EQ(order, (std::vector<win::UINT>{static_cast<win::UINT>(a), static_cast<win::UINT>(b),
                                            static_cast<win::UINT>(a)}));
+}
+
+// The road of a text send: each output-free notice writes one block and re-arms the trigger. Room
+// that the output thread frees wakes the dispatcher, so the blocks follow each other at the
+// device's pace, not one per cycle of the dispatcher thread.
+TEST(DispatcherTriggers, ASenderThatRefillsOnEachFreeNoticeKeepsTheLineBusy) {
+  constexpr std::size_t kBlock = 60;
+  constexpr std::size_t kBlocks = 1200;  // 72 000 bytes: 60 s at one block per 50-ms cycle
+  const std::string block(kBlock, 'b');  // outlives the port, whose handler writes it
+  std::atomic<std::size_t> blocks{0};
+  TriggerPort port;
+  ASSERT_EQ(port.result, ecOK);
+  std::int32_t room = port.d->AddStatusTrigger(stsOutbuffFree);
+  port.rec.also = [&](win::UINT msg, win::UINT, win::LPARAM) {
+    if (msg != TRG_STATUS || blocks.load() == kBlocks) return;
+    if (port.d->PutBlock(block.data(), kBlock) == ecOK) ++blocks;
+    if (blocks.load() < kBlocks) port.d->SetStatusTrigger(room, kBlock + 1, true);
+  };
+  ASSERT_EQ(port.d->SetStatusTrigger(room, kBlock + 1, true), ecOK);
+
+  std::size_t received = 0;
+  char buf[4096];
+  auto start = std::chrono::steady_clock::now();
+  while (received < kBlock * kBlocks && std::chrono::steady_clock::now() - start < 20s) {
+    pollfd p{port.pty.masterFd(), POLLIN, 0};
+    ::poll(&p, 1, 50);
+    ssize_t n = ::read(port.pty.masterFd(), buf, sizeof buf);
+    if (n > 0) received += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(received, kBlock * kBlocks);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }

@@ -1,0 +1,372 @@
+// Plays the far end of a serial line for a program under test and measures what the program costs:
+// its CPU while 64-byte lines arrive at 115200-baud line rate, while the line is idle, and while
+// the line floods at full pty speed (with the time the flood takes to get through).
+//
+//   line_load [--paced S] [--idle S] [--flood MIB] [--flood-start TEXT] [--tty] [--open CMD]
+//             [--strace] -- PROGRAM ARGS...
+//
+// The line is a fresh pty pair; "{port}" in the arguments becomes its slave, and so does COM1 in
+// the program's environment. --tty runs the program in a pseudo-terminal of its own (as a user
+// would run a terminal program) and reads what it shows there. --open runs a shell command once
+// the program has started, to open its port (a click, say); the phases start when the program
+// holds the slave open. --strace counts the program's system calls during the paced phase
+// (strace -c -f attached to every thread). CPU is the sum of every thread's run time from
+// /proc/PID/task/*/schedstat. Prints one line of name=value pairs.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLineBytes = 64;
+constexpr double kLineRate = 11520.0;  // bytes per second at 115200 baud, 8N1
+
+struct Options {
+  double pacedSeconds = 30;
+  double idleSeconds = 30;
+  double floodMiB = 16;
+  std::string floodStart = "R";
+  bool ownTty = false;
+  bool strace = false;
+  std::string openCommand;
+  std::vector<std::string> program;
+};
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: line_load [--paced S] [--idle S] [--flood MIB] [--flood-start TEXT] [--tty] "
+               "[--open CMD] [--strace] -- PROGRAM ARGS...\n");
+  std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  int i = 1;
+  auto value = [&]() -> std::string {
+    if (i + 1 >= argc) Usage();
+    return argv[++i];
+  };
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a == "--paced") {
+      o.pacedSeconds = std::stod(value());
+    } else if (a == "--idle") {
+      o.idleSeconds = std::stod(value());
+    } else if (a == "--flood") {
+      o.floodMiB = std::stod(value());
+    } else if (a == "--flood-start") {
+      o.floodStart = value();
+    } else if (a == "--tty") {
+      o.ownTty = true;
+    } else if (a == "--open") {
+      o.openCommand = value();
+    } else if (a == "--strace") {
+      o.strace = true;
+    } else {
+      Usage();
+    }
+  }
+  for (; i < argc; ++i) o.program.push_back(argv[i]);
+  if (o.program.empty()) Usage();
+  return o;
+}
+
+// Nanoseconds every thread of the process has run so far.
+double CpuSeconds(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double onCpu = 0;
+    if (in >> onCpu) ns += onCpu;
+  }
+  return ns / 1e9;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(fd.path(), linkError) == path) return true;
+  }
+  return false;
+}
+
+// Reads and throws away what the program shows on its own terminal, until told to stop.
+void DrainTerminal(int fd, const std::atomic<bool>& stop) {
+  char buf[65536];
+  while (!stop.load()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0 && ::read(fd, buf, sizeof buf) <= 0 && !(p.revents & POLLIN)) break;
+  }
+}
+
+// Writes everything, waiting for room; false when the line went away.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, 100);
+  }
+  return true;
+}
+
+// Line n: its number and printable text, 64 bytes with CR LF. No 'r' or 'R', which would start
+// a display board packet in Lumaro (and arm its time-out) before the flood does.
+std::string Line(std::size_t n) {
+  std::string line = "line " + std::to_string(n % 100000000) + " ";
+  const char text[] = "abcdefghijklmnopq stuvwxyz 0123456789 ";
+  while (line.size() < kLineBytes - 2) line += text[line.size() % (sizeof text - 1)];
+  return line + "\r\n";
+}
+
+// Throws away what the program writes to the line, so that it never blocks on a full pty.
+void DrainLine(int fd, const std::atomic<bool>& stop) {
+  char buf[4096];
+  while (!stop.load()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) [[maybe_unused]]
+      ssize_t ignored = ::read(fd, buf, sizeof buf);
+  }
+}
+
+// strace -c -f attached to every thread of pid; returns once strace reports each one attached.
+pid_t StartStrace(pid_t pid, const std::string& out) {
+  std::vector<std::string> args = {"strace", "-c", "-f", "-o", out};
+  if (std::getenv("LINE_LOAD_STRACE_LOG")) args[1] = "-tt";  // every call, for reading one line's road
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    args.push_back("-p");
+    args.push_back(task.path().filename().string());
+  }
+  const std::size_t threads = (args.size() - 5) / 2;
+  int report[2];
+  if (::pipe(report) != 0) return -1;
+  pid_t tracer = ::fork();
+  if (tracer == 0) {
+    ::dup2(report[1], 2);
+    ::close(report[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp("strace", argv.data());
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buf[256];
+  auto attached = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = said.find("attached", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (attached() < threads && Clock::now() < deadline) {
+    pollfd p{report[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = ::read(report[0], buf, sizeof buf);
+    if (n <= 0) break;
+    said.append(buf, static_cast<std::size_t>(n));
+  }
+  // strace's later messages go nowhere; it must never block on a full pipe.
+  std::thread([fd = report[0]] {
+    char sink[256];
+    while (::read(fd, sink, sizeof sink) > 0) {
+    }
+    ::close(fd);
+  }).detach();
+  return tracer;
+}
+
+// The "total" line of strace -c: the number of calls.
+long StraceTotal(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  long calls = -1;
+  while (std::getline(in, line)) {
+    if (line.find("total") == std::string::npos) continue;
+    // % time, seconds, usecs/call, calls, errors (optional), "total"
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+      std::size_t start = line.find_first_not_of(' ', pos);
+      if (start == std::string::npos) break;
+      std::size_t end = line.find(' ', start);
+      words.push_back(line.substr(start, end - start));
+      pos = end;
+    }
+    if (words.size() >= 5) calls = std::atol(words[3].c_str());
+  }
+  return calls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    std::perror("line_load: pty");
+    return 1;
+  }
+  termios raw{};
+  ::tcgetattr(master, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(master, TCSANOW, &raw);
+  const std::string slave = ::ptsname(master);
+  ::setenv("COM1", slave.c_str(), 1);
+  for (auto& a : o.program)
+    for (std::size_t at; (at = a.find("{port}")) != std::string::npos;) a.replace(at, 6, slave);
+
+  int terminal = -1;
+  std::vector<char*> args;
+  for (auto& a : o.program) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = o.ownTty ? ::forkpty(&terminal, nullptr, nullptr, nullptr) : ::fork();
+  if (pid == 0) {
+    ::execvp(args[0], args.data());
+    std::perror("line_load: exec");
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    std::perror("line_load: fork");
+    return 1;
+  }
+  std::atomic<bool> stop{false};
+  std::thread screen;
+  if (terminal >= 0) screen = std::thread(DrainTerminal, terminal, std::cref(stop));
+  std::thread echo(DrainLine, master, std::cref(stop));
+
+  auto finish = [&](int code) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    stop = true;
+    echo.join();
+    if (screen.joinable()) screen.join();
+    return code;
+  };
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!o.openCommand.empty() && std::system(o.openCommand.c_str()) != 0) {
+    std::fprintf(stderr, "line_load: the open command failed\n");
+    return finish(1);
+  }
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!HoldsOpen(pid, slave)) {
+    if (Clock::now() > deadline || ::waitpid(pid, nullptr, WNOHANG) != 0) {
+      std::fprintf(stderr, "line_load: the program did not open %s\n", slave.c_str());
+      return finish(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // let it settle
+
+  // Paced: one line every 64 / 11520 s, on a fixed schedule.
+  std::string straceFile;
+  pid_t tracer = -1;
+  if (o.strace) {
+    straceFile = "/tmp/line_load_strace." + std::to_string(::getpid());
+    tracer = StartStrace(pid, straceFile);
+  }
+  const auto period = std::chrono::duration<double>(kLineBytes / kLineRate);
+  const std::size_t lines = static_cast<std::size_t>(o.pacedSeconds * kLineRate / kLineBytes);
+  double cpu0 = CpuSeconds(pid);
+  auto start = Clock::now();
+  for (std::size_t n = 0; n < lines; ++n) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * n));
+    std::string line = Line(n);
+    if (!WriteAll(master, line.data(), line.size())) break;
+  }
+  std::this_thread::sleep_for(period);
+  double pacedWall = std::chrono::duration<double>(Clock::now() - start).count();
+  double pacedCpu = CpuSeconds(pid) - cpu0;
+  long syscalls = -1;
+  if (tracer > 0) {
+    ::kill(tracer, SIGINT);
+    ::waitpid(tracer, nullptr, 0);
+    syscalls = StraceTotal(straceFile);
+    if (!std::getenv("LINE_LOAD_KEEP_STRACE")) std::remove(straceFile.c_str());
+  }
+
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // what lagged behind is not idle time
+  // Idle: the port stays open, nothing arrives.
+  if (std::getenv("LINE_LOAD_THREADS"))
+    std::system(("for t in /proc/" + std::to_string(pid) +
+                 "/task/*; do echo $t $(cat $t/comm) $(cat $t/schedstat); done >&2")
+                    .c_str());
+  cpu0 = CpuSeconds(pid);
+  start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
+  double idleWall = std::chrono::duration<double>(Clock::now() - start).count();
+  double idleCpu = CpuSeconds(pid) - cpu0;
+  if (std::getenv("LINE_LOAD_THREADS"))
+    std::system(("for t in /proc/" + std::to_string(pid) +
+                 "/task/*; do echo $t $(cat $t/comm) $(cat $t/schedstat); done >&2")
+                    .c_str());
+
+  // Flood: as fast as the pty takes it, until every byte is written; the program's CPU is counted
+  // until it has caught up (its CPU stops growing).
+  std::string chunk;
+  for (std::size_t n = 0; chunk.size() < 65536; ++n) chunk += Line(n);
+  const std::size_t floodBytes = static_cast<std::size_t>(o.floodMiB * 1024 * 1024);
+  cpu0 = CpuSeconds(pid);
+  start = Clock::now();
+  bool ok = WriteAll(master, o.floodStart.data(), o.floodStart.size());
+  for (std::size_t sent = o.floodStart.size(); ok && sent < floodBytes;) {
+    std::size_t n = std::min(chunk.size(), floodBytes - sent);
+    ok = WriteAll(master, chunk.data(), n);
+    sent += n;
+  }
+  double floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // Caught up: less than 2 % of a core over the last 200 ms (a timer's cycles go on).
+  auto settleLimit = Clock::now() + std::chrono::seconds(300);
+  for (double before = CpuSeconds(pid);;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double now = CpuSeconds(pid);
+    if (now - before < 0.004 || Clock::now() > settleLimit) break;
+    before = now;
+  }
+  double floodCpu = CpuSeconds(pid) - cpu0;
+
+  std::printf("paced_cpu_percent=%.3f idle_cpu_percent=%.4f flood_seconds=%.3f flood_cpu_s_per_mb=%.4f",
+              100 * pacedCpu / pacedWall, 100 * idleCpu / idleWall, floodSeconds,
+              floodCpu / (static_cast<double>(floodBytes) / 1e6));
+  if (syscalls >= 0)
+    std::printf(" syscalls_per_line=%.2f", static_cast<double>(syscalls) / static_cast<double>(lines));
+  std::printf("\n");
+  return finish(ok ? 0 : 1);
+}
