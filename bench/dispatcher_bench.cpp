@@ -139,15 +139,17 @@ struct CountingHandler {
   }
 };
 
-// A dispatcher open on the pty's slave with the handler registered for every arrival.
+// A dispatcher open on the pty's slave with the handler registered for every arrival; with
+// traceAndLog, tracing and logging on at the port's default sizes (10000 entries, 10000 bytes).
 struct ReceivingPort {
   testsupport::PtyPair pty;
   TApdWin32Dispatcher d{nullptr};
   CountingHandler h;
-  bool Open() {
+  bool Open(bool traceAndLog = false) {
     h.d = &d;
     if (d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn) != 0)
       return false;
+    if (traceAndLog && (d.InitTrace(10000) != 0 || d.InitLog(10000) != 0)) return false;
     d.SetAvailLength(1);
     d.RegisterEventHandler(Handler());
     return true;
@@ -160,9 +162,9 @@ struct ReceivingPort {
 };
 
 // Seconds for the payload to reach the handler of a freshly opened port; negative on a failure.
-double DispatcherReceive(const std::vector<char>& data) {
+double DispatcherReceive(const std::vector<char>& data, bool traceAndLog = false) {
   ReceivingPort port;
-  if (!port.Open()) return -1;
+  if (!port.Open(traceAndLog)) return -1;
   port.h.expected = &data;
   port.h.target = data.size();
   auto start = Clock::now();
@@ -211,6 +213,29 @@ void BM_ReceiveRatio(benchmark::State& state) {
     state.counters["dispatcher_speed_over_plain"] = Median(ratios);
     state.counters["plain_ms"] = Median(plainMs);
     state.counters["dispatcher_ms"] = Median(dispatcherMs);
+  }
+}
+
+// The same rounds with tracing and logging off and on: the median of (time off / time on), so 0.8
+// means that recording every byte and every read keeps 80% of the receive speed.
+void BM_ReceiveTraceLogRatio(benchmark::State& state) {
+  const std::vector<char>& data = Payload();
+  for (auto _ : state) {
+    std::vector<double> ratios, offMs, onMs;
+    for (int round = 0; round < 15; ++round) {
+      double off = DispatcherReceive(data);
+      double on = DispatcherReceive(data, true);
+      if (off < 0 || on < 0) {
+        state.SkipWithError("bytes lost or corrupted");
+        return;
+      }
+      ratios.push_back(off / on);
+      offMs.push_back(off * 1e3);
+      onMs.push_back(on * 1e3);
+    }
+    state.counters["traced_speed_over_untraced"] = Median(ratios);
+    state.counters["untraced_ms"] = Median(offMs);
+    state.counters["traced_ms"] = Median(onMs);
   }
 }
 
@@ -296,6 +321,7 @@ void BM_IdlePortCpu(benchmark::State& state) {
 BENCHMARK(BM_PlainPtyRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DispatcherReceive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReceiveRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveTraceLogRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatcherLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_IdlePortCpu)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
