@@ -244,7 +244,7 @@ class TApdBaseDispatcher {
   TDispThread* DispThread() const { return dispThread_.load(); }
   bool OnDispatcherThread() const;
 
-  // ---- Trace and log (engine/trace/dispatcher_trace*.cpp) -----------------------------------------
+  // ---- Trace and log (engine/trace/dispatcher_trace.cpp, _log.cpp, _trace_files.cpp) ---------------
   bool TracingOn() const { return tracingOn_.load(); }
   bool LoggingOn() const { return loggingOn_.load(); }
   std::int32_t InitTrace(std::uint32_t entries);  // 0 or ecBadArgument (above 4,000,000)
