@@ -166,7 +166,8 @@ win::LRESULT ReceiverProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win
   return win::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// A dispatcher open on the pty's slave with the handler registered for every arrival.
+// A dispatcher open on the pty's slave with the handler registered for every arrival; with
+// traceAndLog, tracing and logging on at the port's default sizes (10000 entries, 10000 bytes).
 struct ReceivingPort {
   explicit ReceivingPort(Road r = Road::Event) : road(r) {}
   Road road;
@@ -174,11 +175,12 @@ struct ReceivingPort {
   TApdWin32Dispatcher d{nullptr};
   CountingHandler h;
   win::HWND window = 0;
-  bool Open() {
+  bool Open(bool traceAndLog = false) {
     h.d = &d;
     h.road = road;
     if (d.OpenPort(pty.slavePath().c_str(), 115200, 0, 8, 1, 4096, 4096, dopDTROn | dopRTSOn) != 0)
       return false;
+    if (traceAndLog && (d.InitTrace(10000) != 0 || d.InitLog(10000) != 0)) return false;
     d.SetAvailLength(1);
     if (road == Road::Window) {
       win::SetMainThread();
@@ -210,9 +212,9 @@ struct ReceivingPort {
 
 // The payload through the handler of a freshly opened port; seconds -1 when the open failed, -2
 // when bytes were lost or corrupted.
-Run DispatcherReceive(const std::vector<char>& data, Road road) {
+Run DispatcherReceive(const std::vector<char>& data, Road road, bool traceAndLog = false) {
   ReceivingPort port(road);
-  if (!port.Open()) return {-1, 0};
+  if (!port.Open(traceAndLog)) return {-1, 0};
   port.h.expected = &data;
   port.h.target = data.size();
   double cpu0 = ProcessCpuSeconds();
@@ -270,6 +272,29 @@ void BM_ReceiveRatio(benchmark::State& state) {
     state.counters["dispatcher_ms"] = Median(dispatcherMs);
     state.counters["plain_cpu_s_per_mb"] = Median(plainCpu);
     state.counters["dispatcher_cpu_s_per_mb"] = Median(dispatcherCpu);
+  }
+}
+
+// The same rounds with tracing and logging off and on: the median of (time off / time on), so 0.8
+// means that recording every byte and every read keeps 80% of the receive speed.
+void BM_ReceiveTraceLogRatio(benchmark::State& state) {
+  const std::vector<char>& data = Payload();
+  for (auto _ : state) {
+    std::vector<double> ratios, offMs, onMs;
+    for (int round = 0; round < 15; ++round) {
+      Run off = DispatcherReceive(data, Road::Event);
+      Run on = DispatcherReceive(data, Road::Event, true);
+      if (off.seconds < 0 || on.seconds < 0) {
+        state.SkipWithError("bytes lost or corrupted");
+        return;
+      }
+      ratios.push_back(off.seconds / on.seconds);
+      offMs.push_back(off.seconds * 1e3);
+      onMs.push_back(on.seconds * 1e3);
+    }
+    state.counters["traced_speed_over_untraced"] = Median(ratios);
+    state.counters["untraced_ms"] = Median(offMs);
+    state.counters["traced_ms"] = Median(onMs);
   }
 }
 
@@ -389,6 +414,7 @@ BENCHMARK(BM_ReceiveRatio)
     ->Name("BM_ReceiveRatioWindow")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveTraceLogRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatcherLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_IdlePortCpu)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -239,6 +239,4 @@ void TApdBaseDispatcher::Synchronize(const std::function<void()>& fn) {
   win::TThread::Synchronize(fn);
 }
 
-std::int32_t TApdBaseDispatcher::ElapsedMs() const {
-  return static_cast<std::int32_t>(MsClock() - openTime_);
-}
+std::uint32_t TApdBaseDispatcher::ElapsedMs() const { return MsClock() - openTime_; }

@@ -246,28 +246,36 @@ class TApdBaseDispatcher {
   TDispThread* DispThread() const { return dispThread_.load(); }
   bool OnDispatcherThread() const;
 
-  // ---- Trace and log (engine/trace/dispatcher_trace*.cpp) -----------------------------------------
+  // ---- Trace and log (engine/trace/dispatcher_trace.cpp, _log.cpp, _trace_files.cpp) ---------------
   bool TracingOn() const { return tracingOn_.load(); }
   bool LoggingOn() const { return loggingOn_.load(); }
   std::int32_t InitTrace(std::uint32_t entries);  // 0 or ecBadArgument (above 4,000,000)
   void AddTraceEntry(char kind, std::uint8_t value);
+  // The same for each byte of a block, in order, under one taking of the main lock.
+  void AddTraceBlock(char kind, const std::uint8_t* bytes, std::uint32_t count);
   std::int32_t ClearTrace();
   void AbortTrace();
   void PauseTrace();
   void ResumeTrace();
+  // Write the trace to a text file (appending to it with AppendTrace) and free the ring: 0, or
+  // minus the file error code (3 path not found, 5 access denied, 101 disk full...). No ring or an
+  // empty one: 0 and no file. inHex writes unprintable bytes and blanks as [XX], allHex every byte.
   std::int32_t DumpTrace(const char* fileName, bool inHex, bool allHex);
   std::int32_t AppendTrace(const char* fileName, bool inHex, bool allHex);
-  std::int32_t InitLog(std::uint32_t bytes);
+  std::int32_t InitLog(std::uint32_t bytes);  // 0 or -1002 (no ring yet and 0 bytes)
   void AddLogEntry(std::uint8_t type, std::uint8_t subtype, std::uint32_t data, const void* extra,
                    std::uint32_t extraLength);
   std::int32_t ClearLog();
   void AbortLog();
   void PauseLog();
   void ResumeLog();
+  // A log ring exists (also one that a dump which could not open its file left behind).
+  bool HasLogRing();
+  // The same for the log, except that a file that cannot be opened leaves the ring (logging off).
   std::int32_t DumpLog(const char* fileName, bool inHex, bool allHex);
   std::int32_t AppendLog(const char* fileName, bool inHex, bool allHex);
-  // Milliseconds since the port was opened.
-  std::int32_t ElapsedMs() const;
+  // Milliseconds since the port was opened (wrapping after 49.7 days).
+  std::uint32_t ElapsedMs() const;
 
  protected:
   // ---- Device layer (win32_dispatcher.cpp) --------------------------------------------------------

@@ -156,11 +156,8 @@ std::int32_t TApdBaseDispatcher::GetBlock(void* dest, std::int32_t count) {
       }
     }
   }
-  if (result > 0 && tracingOn_.load()) {
-    win::CriticalSectionLock main(mainLock_);
-    const auto* bytes = static_cast<const std::uint8_t*>(dest);
-    for (std::int32_t i = 0; i < result; ++i) AddTraceEntry(kTraceReceive, bytes[i]);
-  }
+  if (result > 0 && tracingOn_.load())
+    AddTraceBlock(kTraceReceive, static_cast<const std::uint8_t*>(dest), static_cast<std::uint32_t>(result));
   return result;
 }
 

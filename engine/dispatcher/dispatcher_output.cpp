@@ -41,10 +41,8 @@ std::int32_t TApdBaseDispatcher::PutBlock(const void* bytes, std::uint32_t count
     if (loggingOn_.load())
       AddLogEntry(logcode::ltDispatch, logcode::lsWriteCom, static_cast<std::uint32_t>(n),
                   n > 0 ? bytes : nullptr, static_cast<std::uint32_t>(n));
-    if (tracingOn_.load()) {
-      const auto* b = static_cast<const std::uint8_t*>(bytes);
-      for (std::int32_t i = 0; i < n; ++i) AddTraceEntry(kTraceTransmit, b[i]);
-    }
+    if (tracingOn_.load())
+      AddTraceBlock(kTraceTransmit, static_cast<const std::uint8_t*>(bytes), static_cast<std::uint32_t>(n));
   }
   return result;
 }

@@ -108,6 +108,10 @@ class TApdCustomComPort : public TApdBaseComponent {
   bool LogHex = true;
   bool LogAllHex = false;
 
+  // The operations do nothing while the port is closing. A dump that cannot write its file raises
+  // EInOutError with the file error (3 path not found, 5 access denied, 101 disk full...); the
+  // trace then reads tlOff, the log tlPause when its file could not be opened (its entries stay for
+  // another dump) and tlOff otherwise. A close finishes first and raises such an error afterwards.
   void StartTracing(std::uint32_t size);
   void DumpTrace(const std::string& name, bool inHex);
   void AppendTrace(const std::string& name, bool inHex);
@@ -271,6 +275,7 @@ class TApdCustomComPort : public TApdBaseComponent {
   // Tracing and logging state machine (comport_trace_log.cpp).
   struct TraceLogOps;
   void SetTraceLogState(const TraceLogOps& ops, TTraceLogState value);
+  static TTraceLogState LogStateAfterDump(TApdBaseDispatcher& d);
 
   TDeviceLayer deviceLayer_ = dlWin32;
   std::uint16_t comNumber_ = 0;

@@ -98,30 +98,35 @@ void TApdCustomComPort::SetLogSize(std::uint32_t value) {
   }
 }
 
-// Size 0 keeps TraceSize, as StartLogging does, so that no empty ring is asked for.
+// A size goes through the TraceSize setter (capped at MaxTraceSize); size 0 keeps TraceSize, as
+// StartLogging does, so that no empty ring is asked for.
 void TApdCustomComPort::StartTracing(std::uint32_t size) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  if (size != 0) traceSize_ = size;
+  if (size != 0) SetTraceSize(size);
   Check(d->InitTrace(traceSize_));
   tracing_ = tlOn;
 }
 
+// The dump frees the ring whether or not the file could be written: the trace is off before a
+// failure is raised.
 void TApdCustomComPort::DumpTrace(const std::string& name, bool inHex) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  Check(d->DumpTrace(name.c_str(), inHex, TraceAllHex));
+  const std::int32_t r = d->DumpTrace(name.c_str(), inHex, TraceAllHex);
   tracing_ = tlOff;
+  Check(r);
 }
 
 void TApdCustomComPort::AppendTrace(const std::string& name, bool inHex) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  Check(d->AppendTrace(name.c_str(), inHex, TraceAllHex));
+  const std::int32_t r = d->AppendTrace(name.c_str(), inHex, TraceAllHex);
   tracing_ = tlOff;
+  Check(r);
 }
 
 void TApdCustomComPort::ClearTracing() {
@@ -157,7 +162,7 @@ void TApdCustomComPort::StartLogging(std::uint32_t size) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  if (size != 0) logSize_ = size;
+  if (size != 0) SetLogSize(size);
   d->InitLog(logSize_);
   logging_ = tlOn;
 }
@@ -166,16 +171,24 @@ void TApdCustomComPort::DumpLog(const std::string& name, bool inHex) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  Check(d->DumpLog(name.c_str(), inHex, LogAllHex));
-  logging_ = tlOff;
+  const std::int32_t r = d->DumpLog(name.c_str(), inHex, LogAllHex);
+  logging_ = LogStateAfterDump(*d);
+  Check(r);
 }
 
 void TApdCustomComPort::AppendLog(const std::string& name, bool inHex) {
   if (PortState() == psClosing) return;
   auto* d = ValidDispatcher();
   if (d == nullptr) return;
-  Check(d->AppendLog(name.c_str(), inHex, LogAllHex));
-  logging_ = tlOff;
+  const std::int32_t r = d->AppendLog(name.c_str(), inHex, LogAllHex);
+  logging_ = LogStateAfterDump(*d);
+  Check(r);
+}
+
+// A log whose file could not be opened keeps its entries with logging off: that is a paused log,
+// which a later dump (to a name that works) still writes and tlOn records into again.
+TTraceLogState TApdCustomComPort::LogStateAfterDump(TApdBaseDispatcher& d) {
+  return d.HasLogRing() ? tlPause : tlOff;
 }
 
 void TApdCustomComPort::ClearLogging() {

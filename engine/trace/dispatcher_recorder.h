@@ -8,7 +8,7 @@
 struct TLogEntry {
   std::uint8_t Type = 0;
   std::uint8_t Subtype = 0;
-  std::int32_t Time = 0;  // ms since the port was opened
+  std::uint32_t Time = 0;  // ms since the port was opened
   std::uint32_t Data = 0;
   std::vector<std::uint8_t> Extra;
 };
