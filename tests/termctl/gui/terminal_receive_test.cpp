@@ -76,9 +76,17 @@ TEST_F(TerminalControl, LazyDisplayPaintsAtTheSecondTickAndNeverLosesACursorMove
   ShowAndOpen();
   term->SetFocus();
   vcl::input::ProcessMessages();
+  // The test drives every tick itself: the control's own 100-ms timer would add ticks of its own
+  // whenever messages are handed on, which on a slow (sanitizer) run lands between the driven ones.
+  win::KillTimer(term->Handle(), 1);
   const auto paints = [&] { return term->PaintedRuns(); };
-  term->TimerTick();
-  term->TimerTick();  // whatever was pending is painted now
+  // Start the count right after a paint, whatever ticks ran before: a cell and a carriage return
+  // back are painted within two ticks, and the paint starts the 100-ms count over.
+  term->QueueText("x\r");
+  term->DrainQueue();
+  const auto start = paints();
+  for (int i = 0; i < 3 && paints() == start; ++i) term->TimerTick();
+  ASSERT_GT(paints(), start);
   term->QueueText("0123456789");
   term->DrainQueue();
   auto before = paints();
@@ -174,9 +182,12 @@ TEST_F(TerminalControl, DestroyedWhileDataArrives) {
   std::atomic<bool> stop{false};
   std::thread flood([&] {
     const std::string line = std::string(63, 'f') + "\n";
-    // The master is non-blocking: a full line is simply tried again.
-    while (!stop)
+    // The master is non-blocking: a full line is simply tried again. Lines are paced (64 KB/s, far
+    // above a serial line) so that a slow sanitizer build still shows them while they arrive.
+    while (!stop) {
       if (::write(far.masterFd(), line.data(), line.size()) < 0) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(1ms);
+    }
   });
   ASSERT_TRUE(WaitFor([&] { return Row(1, 3) == "fff"; }));
   form.reset();  // the control goes first, then the open port
