@@ -34,6 +34,7 @@ trap 'rm -f "$list"' EXIT
     if (f ~ /^platform\/vcl\/gui\//) return "platform/rtl/ platform/win/ platform/vcl/core/ platform/vcl/gui/"
     if (f ~ /^engine\/gui\//) return "platform/ engine/"
     if (f ~ /^engine\//) return "platform/rtl/ platform/win/ platform/comm/ platform/vcl/core/ engine/"
+    if (f ~ /^transfer\/gui\//) return "platform/ engine/ transfer/"
     if (f ~ /^transfer\//) return "platform/rtl/ platform/win/ platform/comm/ platform/vcl/core/ engine/ transfer/"
     if (f ~ /^classicterm\//) return "platform/ engine/ classicterm/"
     if (f ~ /^termctl\//) return "platform/ engine/ termctl/"

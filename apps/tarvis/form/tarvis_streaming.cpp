@@ -5,7 +5,7 @@
 #include "apps/tarvis/form/tarvis_form.h"
 #include "engine/gui/engine_gui.h"
 #include "platform/vcl/gui/streaming.h"
-#include "apps/tarvis/form/protocol_classes.h"
+#include "transfer/gui/protocol_classes.h"
 
 void RegisterTarvisClasses() {
   static const bool registered = [] {

@@ -1,5 +1,5 @@
 // Registers the protocol component's stored properties with the form reader.
-#include "apps/tarvis/form/protocol_classes.h"
+#include "transfer/gui/protocol_classes.h"
 
 #include <mutex>
 
