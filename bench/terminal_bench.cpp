@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "classicterm/terminal.h"
 #include "classicterm/terminal_messages.h"
 #include "engine/port/comport.h"
@@ -26,12 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::string Line(int i) {
   std::string s = "line " + std::to_string(i) + " ";
@@ -49,20 +44,12 @@ void Feed(int fd, std::size_t total, double rate) {
       const auto due = start + std::chrono::duration<double>(sent / rate);
       std::this_thread::sleep_until(due);
     }
-    std::size_t done = 0;
-    while (done < l.size()) {
-      const ssize_t n = ::write(fd, l.data() + done, l.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      }
-    }
+    benchsupport::WriteAll(fd, l.data(), l.size());
     sent += l.size();
   }
-  const char* end = "DONE\r\n";
-  ::write(fd, end, 6);
+  // The end marker waits for room like every line: a marker refused by a full pty would leave the
+  // reader waiting for good.
+  benchsupport::WriteAll(fd, "DONE\r\n", 6);
 }
 
 struct TerminalSide {
@@ -113,11 +100,7 @@ struct TerminalSide {
 
 // The baseline: poll and read the slave until the end marker arrives.
 void PlainRead(const std::string& path, int master, std::size_t total, double rate) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
+  const int fd = benchsupport::OpenRawSlave(path);
   std::thread feeder(Feed, master, total, rate);
   char buf[8192];
   std::string tail;
@@ -144,7 +127,7 @@ void Measure(benchmark::State& state, bool terminal, std::size_t total, double r
     pty = std::make_unique<testsupport::PtyPair>();
   double cpu = 0, wall = 0;
   for (auto _ : state) {
-    const double c0 = CpuSeconds();
+    const double c0 = benchsupport::ProcessCpuSeconds();
     const auto t0 = Clock::now();
     if (terminal)
       side->Run(total, rate);
@@ -153,7 +136,7 @@ void Measure(benchmark::State& state, bool terminal, std::size_t total, double r
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
     wall += seconds;
-    cpu += CpuSeconds() - c0;
+    cpu += benchsupport::ProcessCpuSeconds() - c0;
   }
   const double mb = static_cast<double>(total) * static_cast<double>(state.iterations()) / 1e6;
   state.counters["MB_per_s"] = mb / wall;
