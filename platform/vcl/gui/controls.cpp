@@ -353,7 +353,13 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     QTimer::singleShot(0, [e] { Guarded([e] { std::rethrow_exception(e); }); });
   }
   QPainter p(this);
-  p.drawImage(0, 0, host_.Image().image);
+  const QImage& image = host_.Image().image;
+  p.drawImage(0, 0, image);
+  // A control larger than its image (the image is at most a screen): the rest in the background.
+  if (testAttribute(Qt::WA_OpaquePaintEvent) && (image.width() < width() || image.height() < height())) {
+    const QRegion rest = QRegion(rect()) - QRegion(image.rect());
+    for (const QRect& r : rest) p.fillRect(r, palette().window());
+  }
   if (cc != nullptr && cc->HandleAllocated()) DrawCaret(cc->Handle(), p);
 }
 
@@ -871,6 +877,8 @@ TCustomControl::TCustomControl(TComponent* owner)
       host_(std::make_unique<detail::CanvasHost>(
           *this, [this] { Paint(); }, false)) {
   auto* w = new detail::CanvasWidget(*host_);
+  // The image covers the control: no background to fill before each paint.
+  w->setAttribute(Qt::WA_OpaquePaintEvent, true);
   w->setFocusPolicy(Qt::StrongFocus);
   w->setAttribute(Qt::WA_InputMethodEnabled, true);
   Native()->widget = w;

@@ -2,6 +2,8 @@
 #include "platform/vcl/gui/graphics.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/qt_bridge.h"
@@ -315,30 +318,78 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   surface_->Changed();
 }
 
+namespace {
+
+// What a run of fixed cells needs of a face, worked out once per face: one face is in use at a time
+// (a terminal's), so the last one is kept. Painting is on the main thread only; the cache outlives
+// the application (no font work at exit).
+struct FixedFace {
+  QFont font;
+  QRawFont raw;
+  int ascent = 0;
+  bool fixedPitch = false;
+  double advance = 0;  // of 'M', unrounded
+};
+
+const FixedFace& FaceOf(const QFont& qf) {
+  static FixedFace* const last = new FixedFace;
+  if (!(last->font == qf) || !last->raw.isValid()) {
+    last->font = qf;
+    last->raw = QRawFont::fromFont(qf);
+    last->ascent = QFontMetrics(qf).ascent();
+    last->fixedPitch = QFontInfo(qf).fixedPitch();
+    last->advance = QFontMetricsF(qf).horizontalAdvance(QChar('M'));
+  }
+  return *last;
+}
+
+// The glyphs of the text in the face itself, each at its cell: one call for the whole run, as a
+// text output with an advance per character does it. False when a character has no glyph in that
+// face (it would be drawn from a fallback face): the caller then places the characters one by one.
+bool DrawAtFixedAdvance(QPainter& p, const FixedFace& face, int x, int baseline, const QString& text,
+                        int advance) {
+  if (!face.raw.isValid()) return false;
+  const QList<quint32> glyphs = face.raw.glyphIndexesForString(text);
+  if (glyphs.size() != text.size() || glyphs.contains(0u)) return false;
+  QList<QPointF> positions;
+  positions.reserve(glyphs.size());
+  for (qsizetype i = 0; i < glyphs.size(); ++i)
+    positions.append(QPointF(x + static_cast<double>(i) * advance, baseline));
+  QGlyphRun run;
+  run.setRawFont(face.raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  p.drawGlyphRun(QPointF(0, 0), run);
+  return true;
+}
+
+}  // namespace
+
 void TCanvas::TextOutFixed(int x, int y, const TRect& clip, bool opaque, std::string_view text, int advance) {
   QImage& img = surface_->image;
   if (img.isNull()) return;
   const QFont qf = detail::ToQFont(font_);
-  const QFontMetrics fm(qf);
+  const FixedFace& face = FaceOf(qf);
   QPainter p(&img);
   p.setClipRect(ToQRect(clip));
   if (opaque) p.fillRect(ToQRect(clip), detail::ToQColor(brush_.Color));
   p.setFont(qf);
   p.setPen(detail::ToQColor(font_.Color()));
   const QString all = detail::ToQString(text);
-  // A fixed face whose own advance is exactly the cell width draws the run in one call; otherwise
-  // each character is placed at its cell (an advance of 6.3 pixels drifts a cell in 20 characters).
-  const bool oneCall =
-      advance <= 0 || (all.size() == static_cast<qsizetype>(text.size()) && QFontInfo(qf).fixedPitch() &&
-                       QFontMetricsF(qf).horizontalAdvance(QChar('M')) == advance);
-  if (oneCall) {
-    p.drawText(x, y + fm.ascent(), all);
-  } else {
+  const bool oneToOne = all.size() == static_cast<qsizetype>(text.size());
+  const int baseline = y + face.ascent;
+  // A fixed face whose own advance is exactly the cell width draws the run as a line of text.
+  // Otherwise each character goes to its cell (an advance of 6.3 pixels drifts a cell in 20
+  // characters): the face's glyphs placed in one call, or one call per character when the face
+  // lacks one of them.
+  const bool asText = advance <= 0 || (oneToOne && face.fixedPitch && face.advance == advance);
+  if (asText) {
+    p.drawText(x, baseline, all);
+  } else if (!oneToOne || !DrawAtFixedAdvance(p, face, x, baseline, all, advance)) {
     int pos = x;
     for (char byte : text) {
-      const QString ch = detail::ToQString(std::string_view(&byte, 1));
-      p.drawText(pos, y + fm.ascent(), ch);
-      pos += advance > 0 ? advance : fm.horizontalAdvance(ch);
+      p.drawText(pos, baseline, detail::ToQString(std::string_view(&byte, 1)));
+      pos += advance;
     }
   }
   p.end();
@@ -479,11 +530,27 @@ void TCanvas::ScrollRect(const TRect& r, int dx, int dy) {
   QImage& img = surface_->image;
   QRect area = ToQRect(r).intersected(img.rect());
   if (area.isEmpty() || (dx == 0 && dy == 0)) return;
-  const QImage moved = img.copy(area);
-  QPainter p(&img);
-  p.setClipRect(area);
-  p.drawImage(area.topLeft() + QPoint(dx, dy), moved);
-  p.end();
+  if (img.depth() == 32) {
+    // In place, one line move per scan line: a terminal scrolls its whole window once a line.
+    const QRect target = area.translated(dx, dy).intersected(area);
+    if (!target.isEmpty()) {
+      const auto bytes = static_cast<std::size_t>(target.width()) * 4;
+      auto line = [&](int y) {
+        std::memmove(img.scanLine(y) + static_cast<std::size_t>(target.left()) * 4,
+                     img.constScanLine(y - dy) + static_cast<std::size_t>(target.left() - dx) * 4, bytes);
+      };
+      if (dy > 0)
+        for (int y = target.bottom(); y >= target.top(); --y) line(y);
+      else
+        for (int y = target.top(); y <= target.bottom(); ++y) line(y);
+    }
+  } else {
+    const QImage moved = img.copy(area);
+    QPainter p(&img);
+    p.setClipRect(area);
+    p.drawImage(area.topLeft() + QPoint(dx, dy), moved);
+    p.end();
+  }
   surface_->Changed();
 }
 
