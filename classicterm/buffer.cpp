@@ -100,7 +100,7 @@ void TBuffer::PutChar(std::uint8_t b) {
       break;
     case 0x0D:
       CursorCol = 0;
-      UpdateCaret();
+      caretDue_ = true;
       break;
     default:
       WriteChar(b);
@@ -122,7 +122,7 @@ void TBuffer::WriteChar(std::uint8_t b) {
     NewLine();
   } else {
     ++CursorCol;
-    UpdateCaret();
+    caretDue_ = true;
   }
 }
 
@@ -159,7 +159,7 @@ void TBuffer::AdvanceLine() {
     CursorRow = static_cast<std::uint16_t>(RowCount - 1);
     PendingScrollY -= CellHeight;
   } else if (r < ViewTop + RegionBottom) {
-    UpdateCaret();
+    caretDue_ = true;
   } else if (!InRegion) {
     if (r >= ViewTop + VisRows) --CursorRow;
   } else {
@@ -178,7 +178,7 @@ void TBuffer::AdvanceLine() {
     ViewTop -= n;
     PendingScrollY += n * CellHeight;
   }
-  UpdateCaret();
+  caretDue_ = true;
 }
 
 void TBuffer::ClearAll() {
@@ -228,6 +228,7 @@ void TBuffer::MarkDirty(int col, int row) {
 }
 
 void TBuffer::UpdateCaret() {
+  caretDue_ = false;
   if (CaretOn && Screen)
     Screen->MoveCaret((CursorCol - ViewLeft) * CellWidth, (CursorRow - ViewTop) * CellHeight);
 }
@@ -269,7 +270,12 @@ void TBuffer::UpdateScreen() {
     PendingScrollX = PendingScrollY = 0;
     Screen->RepaintNow();
   }
+  MoveCaretIfDue();
   PostStatus();
+}
+
+void TBuffer::MoveCaretIfDue() {
+  if (caretDue_) UpdateCaret();
 }
 
 void TBuffer::PostStatus() {

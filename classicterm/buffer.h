@@ -84,7 +84,10 @@ class TBuffer {
   void MarkDirty(int col, int row);
   void UpdateScreen();
   void PostStatus();
+  // Moves the caret to the cursor now. The byte handling only notes that the caret is due: it
+  // moves once per batch (UpdateScreen) rather than once per byte.
   void UpdateCaret();
+  void MoveCaretIfDue();
   void SetCellSize(std::uint16_t height, std::uint16_t width);
   void SetClientSize(std::uint16_t width, std::uint16_t height);
   void UpdateScrollPos();
@@ -198,6 +201,7 @@ class TBuffer {
   // Writes the waiting bytes; on failure closes, reports and returns false.
   bool FlushCapture();
 
+  bool caretDue_ = false;
   TCaptureFile capture_;
   std::vector<std::uint8_t> captureBuf_;
 };

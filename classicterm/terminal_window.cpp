@@ -15,6 +15,9 @@ namespace {
 constexpr int kObjectSlot = 0;
 constexpr int kArgSlot = 4;
 constexpr win::UINT_PTR kBlinkTimer = 2;
+constexpr win::UINT_PTR kPublishTimer = 3;
+// A display frame: a line or a flood appears within it, and one repaint covers all it brought.
+constexpr auto kPublishPeriod = std::chrono::milliseconds(20);
 
 TTerminal* TerminalOf(win::HWND window) {
   return reinterpret_cast<TTerminal*>(win::GetWindowLongPtr(window, kObjectSlot));
@@ -79,6 +82,7 @@ TTerminal::TTerminal(win::HWND window)
 
 TTerminal::~TTerminal() {
   win::KillTimer(Window, kBlinkTimer);
+  win::KillTimer(Window, kPublishTimer);
   if (Dispatcher != nullptr && Registered) Dispatcher->DeregisterWndHandler(Window);
   Buffer.Screen = nullptr;
 }
@@ -127,6 +131,28 @@ void TTerminal::DrainInput(std::uint32_t count) {
       left -= static_cast<std::uint32_t>(got);
     }
   }
+  PublishBatch();
+}
+
+void TTerminal::PublishBatch() {
+  if (publishDue_) return;  // gathered: the timer shows it
+  const auto now = std::chrono::steady_clock::now();
+  const auto since = now - lastPublish_;
+  if (since >= kPublishPeriod) {
+    lastPublish_ = now;
+    Buffer.UpdateScreen();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kPublishPeriod - since);
+  publishDue_ = win::SetTimer(Window, kPublishTimer, static_cast<win::UINT>(wait.count())) != 0;
+  if (!publishDue_) Buffer.UpdateScreen();  // no timer: shown at once, as without gathering
+}
+
+void TTerminal::PublishNow() {
+  if (!publishDue_) return;
+  win::KillTimer(Window, kPublishTimer);
+  publishDue_ = false;
+  lastPublish_ = std::chrono::steady_clock::now();
   Buffer.UpdateScreen();
 }
 
@@ -141,6 +167,7 @@ void TTerminal::CharTyped(std::uint8_t ch) {
 
 win::LRESULT TTerminal::SaveRestore(win::WPARAM wParam) {
   if (wParam == 0) {
+    PublishNow();  // the saved grid has no scroll owed to this window's image
     auto* saved = new TSavedState;
     Buffer.SuspendCapture();
     saved->buffer = Buffer;
@@ -246,10 +273,15 @@ win::LRESULT TTerminal::Handle(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
       const auto* bytes = static_cast<const std::uint8_t*>(TerminalPointerArg(Window));
       if (bytes != nullptr)
         for (std::uint32_t i = 0; i < (wParam & 0xFFFF); ++i) Buffer.ProcessChar(bytes[i]);
+      // The screen waits for the next update; the caret goes to the cursor now.
+      Buffer.MoveCaretIfDue();
       return 0;
     }
     case TRM_REFRESH:
-      Buffer.UpdateScreen();
+      if (publishDue_)
+        PublishNow();
+      else
+        Buffer.UpdateScreen();
       return 0;
     case TRM_SETDEFPROC: {
       auto* proc = reinterpret_cast<win::WNDPROC>(TerminalPointerArg(Window));
@@ -341,6 +373,9 @@ win::LRESULT TTerminal::Handle(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
       return r;
     }
     case win::WM_PAINT:
+      // Gathered scrolls move the image first: a paint of the current view before them would be
+      // moved away by them.
+      PublishNow();
       Paint();
       return 0;
     case win::WM_ERASEBKGND:
@@ -363,6 +398,10 @@ win::LRESULT TTerminal::Handle(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
       ButtonUp();
       return 0;
     case win::WM_TIMER:
+      if (wParam == kPublishTimer) {
+        PublishNow();
+        return 0;
+      }
       BlinkTick();
       MarkTimerTick();
       return 0;

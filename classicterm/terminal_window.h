@@ -3,6 +3,7 @@
 // sizing, scrolling, marking, blinking and copying in terminal_view.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -69,6 +70,12 @@ class TTerminal : public TBufferScreen {
   void StartInput();
   void StopInput();
   void DrainInput(std::uint32_t count);
+  // The screen update after a batch of received bytes. A stream of batches is shown at most once a
+  // publish period: the first batch after a pause at once, quicker ones gathered in the buffer
+  // (dirty cells and scrolls add up) and shown together when the period ends.
+  void PublishBatch();
+  // Shows what was gathered now (no-op when nothing waits).
+  void PublishNow();
   void CharTyped(std::uint8_t ch);
   win::LRESULT SaveRestore(win::WPARAM wParam);
 
@@ -101,6 +108,9 @@ class TTerminal : public TBufferScreen {
   win::DWORD Style() const;
   bool PageFitsVertically() const;
   bool PageFitsHorizontally() const;
+  std::chrono::steady_clock::time_point lastPublish_{};
+  bool publishDue_ = false;
+
   void PaintRun(vcl::TCanvas& canvas, int screenCol, int screenRow, const std::uint8_t* chars, int count,
                 std::uint8_t fg, std::uint8_t bg);
 };
