@@ -91,9 +91,10 @@ class TerminalTest : public GuiTest {
         if (c->Pixel(x, y) != vcl::clBlue) return true;
     return false;
   }
-  // Paints what is pending, as the screen would.
+  // Paints what is pending, as the screen would within a frame.
   void Settle() {
     input::ProcessMessages();
+    win::SendMessage(term->Handle(), TRM_REFRESH, 0, 0);
     vcl::UpdateWindow(term->Handle());
   }
   void Mouse(win::UINT msg, int x, int y, win::WPARAM keys = 0) {

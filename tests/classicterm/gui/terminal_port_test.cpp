@@ -2,10 +2,15 @@
 // following the port's opening and closing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "classicterm/terminal_messages.h"
 #include "engine/dispatcher/triggers.h"
 #include "engine/errors/errors.h"
 #include "tests/classicterm/gui/terminal_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace termtest {
 namespace {
@@ -107,6 +112,42 @@ TEST_F(TerminalTest, ANoticeAfterTheDetachReadsNothing) {
       if (Row(r).find("end") != std::string::npos) return true;
     return false;
   }));
+}
+
+TEST_F(TerminalTest, AFloodArrivesWholeAndTheScreenShowsItsLastRows) {
+  testsupport::TempFolder dir;
+  Open();
+  term->SetCaptureFile(dir.Path() + "/flood.cap");
+  term->SetCapture(cmOn);
+  // Far more than the receive ring holds, as fast as the pty takes it: the ring and the pty push
+  // back while the screen is gathered into frames.
+  std::string sent;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.resize(62, static_cast<char>('a' + i % 26));
+    sent += line + "\r\n";
+  }
+  sent += "END\r\n";
+  std::thread feeder([&] { far.write(sent); });
+  const bool ended = input::WaitUntil([&] { return Row(198) == "END"; }, 20000);
+  feeder.join();
+  ASSERT_TRUE(ended);
+  term->SetCapture(cmOff);
+  std::ifstream in(dir.Path() + "/flood.cap", std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == sent);
+  // The last frame is shown by itself (nothing asks for a refresh): END on the screen's row 25.
+  const int top = ViewTop();
+  EXPECT_EQ(top, 200 - 27);
+  ASSERT_TRUE(input::WaitUntil([&] { return CellInked(0, 25) && !CellInked(3, 25); }, 2000));
+  for (int row = 0; row < 27; ++row) {
+    // 56 of the 60 columns are shown.
+    const int len = std::min(56, static_cast<int>(Row(top + row).size()));
+    SCOPED_TRACE("screen row " + std::to_string(row));
+    EXPECT_EQ(CellInked(std::max(0, len - 1), row), len > 0);
+    if (len < 56) {
+      EXPECT_FALSE(CellInked(len, row));
+    }
+  }
 }
 
 TEST_F(TerminalTest, StatusEventsCarryTheCursorAndTheView) {

@@ -1,6 +1,7 @@
 // Drawing into backing images, and custom-painted controls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,41 @@ TEST_F(CanvasTest, FixedAdvancesPlaceEachCharacterInItsCell) {
   const int first = firstInk(0);
   ASSERT_GE(first, 0);
   EXPECT_EQ(firstInk(first + 5), first + 20);
+}
+
+TEST_F(CanvasTest, ARunAtFixedAdvancesLooksAsItsCharactersDrawnOneByOne) {
+  // The terminal's face: 11 pixels, whose own advance (about 6.6) is not the 7-pixel cell.
+  auto draw = [](const std::string& text, bool oneCall) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetSize(200, 16);
+    TCanvas& c = b->Canvas();
+    c.Brush().Color = clBlue;
+    c.FillRect(Rect(0, 0, 200, 16));
+    c.Font().SetName("Terminal");
+    c.Font().SetHeight(-11);
+    c.Font().SetColor(clWhite);
+    if (oneCall) {
+      c.TextOutFixed(3, 2, Rect(0, 0, 200, 16), false, text, 7);
+    } else {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        c.TextOutFixed(3 + 7 * static_cast<int>(i), 2, Rect(0, 0, 200, 16), false, text.substr(i, 1), 7);
+    }
+    return b;
+  };
+  // The second has bytes the face lacks (Thai, through the code page): characters one by one.
+  for (const std::string& text : {std::string("line 1234 ..|Mi_W"), std::string("ab\xA1\xB9"
+                                                                                "cd")}) {
+    SCOPED_TRACE(text);
+    const auto run = draw(text, true), single = draw(text, false);
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 200; ++x) {
+        differ += run->Canvas().Pixel(x, y) != single->Canvas().Pixel(x, y);
+        inked += run->Canvas().Pixel(x, y) != clBlue;
+      }
+    EXPECT_GT(inked, 30);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // A graphic control that counts its paints and every bounds change.
