@@ -16,8 +16,9 @@ constexpr int kObjectSlot = 0;
 constexpr int kArgSlot = 4;
 constexpr win::UINT_PTR kBlinkTimer = 2;
 constexpr win::UINT_PTR kPublishTimer = 3;
-// A display frame: a line or a flood appears within it, and one repaint covers all it brought.
-constexpr auto kPublishPeriod = std::chrono::milliseconds(20);
+// A display frame (about 30 a second): a line or a flood appears within it, and one repaint covers
+// all it brought.
+constexpr auto kPublishPeriod = std::chrono::milliseconds(30);
 
 TTerminal* TerminalOf(win::HWND window) {
   return reinterpret_cast<TTerminal*>(win::GetWindowLongPtr(window, kObjectSlot));

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +56,13 @@ class MessagePump : public QObject {
   void Drain() {
     scheduled_.store(false);
     win::MSG msg;
+    const auto start = std::chrono::steady_clock::now();
     for (int served = 0;; ++served) {
-      if (served == kBatch) {
-        Schedule();  // let Qt's own events in between; the rest comes next time round
+      // Let Qt's own events (keys, clicks, paints) in between, after a number of messages or a
+      // slice of time (a port's notices can keep coming for as long as its far end floods it); the
+      // rest comes next time round.
+      if (served == kBatch || (served % 8 == 7 && std::chrono::steady_clock::now() - start > kSlice)) {
+        Schedule();
         break;
       }
       win::BOOL got = win::FALSE;
@@ -88,6 +93,7 @@ class MessagePump : public QObject {
 
  private:
   static constexpr int kBatch = 500;
+  static constexpr auto kSlice = std::chrono::milliseconds(5);
   std::atomic<bool> scheduled_{false};
   QTimer timer_;
 };
