@@ -349,12 +349,19 @@ const FixedFace& FaceOf(const QFont& qf) {
 bool DrawAtFixedAdvance(QPainter& p, const FixedFace& face, int x, int baseline, const QString& text,
                         int advance) {
   if (!face.raw.isValid()) return false;
-  const QList<quint32> glyphs = face.raw.glyphIndexesForString(text);
-  if (glyphs.size() != text.size() || glyphs.contains(0u)) return false;
+  const QList<quint32> all = face.raw.glyphIndexesForString(text);
+  if (all.size() != text.size() || all.contains(0u)) return false;
+  // Blanks leave no ink: a terminal row is mostly blanks after its text.
+  QList<quint32> glyphs;
   QList<QPointF> positions;
-  positions.reserve(glyphs.size());
-  for (qsizetype i = 0; i < glyphs.size(); ++i)
+  glyphs.reserve(all.size());
+  positions.reserve(all.size());
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (text[i] == QLatin1Char(' ')) continue;
+    glyphs.append(all[i]);
     positions.append(QPointF(x + static_cast<double>(i) * advance, baseline));
+  }
+  if (glyphs.isEmpty()) return true;
   QGlyphRun run;
   run.setRawFont(face.raw);
   run.setGlyphIndexes(glyphs);
