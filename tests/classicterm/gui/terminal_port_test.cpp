@@ -138,7 +138,8 @@ TEST_F(TerminalTest, AFloodArrivesWholeAndTheScreenShowsItsLastRows) {
   // The last frame is shown by itself (nothing asks for a refresh): END on the screen's row 25.
   const int top = ViewTop();
   EXPECT_EQ(top, 200 - 27);
-  ASSERT_TRUE(input::WaitUntil([&] { return CellInked(0, 25) && !CellInked(3, 25); }, 2000));
+  // (The frame before showed a row of two characters there: a third one tells END.)
+  ASSERT_TRUE(input::WaitUntil([&] { return CellInked(2, 25) && !CellInked(3, 25); }, 2000));
   for (int row = 0; row < 27; ++row) {
     // 56 of the 60 columns are shown.
     const int len = std::min(56, static_cast<int>(Row(top + row).size()));
