@@ -5,17 +5,17 @@
 #include <algorithm>
 
 #include "engine/port/comport.h"
-#include "engine/queue/byte_queue.h"
 #include "engine/queue/emulator_registry.h"
 #include "platform/win/messages.h"
 #include "termctl/capture_file.h"
+#include "termctl/receive_queue.h"
 #include "termctl/screen_buffer.h"
 #include "termctl/terminal_surface.h"
 #include "termctl/tty_emulator.h"
 
 TAdCustomTerminal::TAdCustomTerminal(vcl::TComponent* owner)
     : TApdBaseWinControl(owner),
-      queue_(std::make_unique<TaaByteQueue>()),
+      received_(std::make_unique<TAdReceiveQueue>()),
       surface_(std::make_unique<TAdTerminalSurface>(*this)),
       builtIn_(std::make_unique<TAdTTYEmulator>(nullptr)) {
   builtIn_->BuiltIn = true;
@@ -128,10 +128,7 @@ void TAdCustomTerminal::SetScrollback(bool value) {
 
 // ---- Capture ------------------------------------------------------------------------------------
 
-void TAdCustomTerminal::CloseCapture() {
-  std::lock_guard<std::mutex> lock(queueLock_);
-  captureStream_.reset();
-}
+void TAdCustomTerminal::CloseCapture() { captureStream_.reset(); }
 
 void TAdCustomTerminal::SetCapture(TAdCaptureMode mode) {
   if (mode == capture_ || (mode == cmAppend && capture_ == cmOn)) return;
@@ -141,10 +138,8 @@ void TAdCustomTerminal::SetCapture(TAdCaptureMode mode) {
   if (captureFile_.empty()) captureFile_ = "TERMINAL.CAP";
   if (HasState(vcl::csDesigning)) return;
   try {
-    auto stream = std::make_unique<TAdCaptureFile>(
+    captureStream_ = std::make_unique<TAdCaptureFile>(
         captureFile_, mode == cmOn ? TAdCaptureFile::Create : TAdCaptureFile::Append);
-    std::lock_guard<std::mutex> lock(queueLock_);
-    captureStream_ = std::move(stream);
   } catch (...) {
     // Nothing is captured, so the mode says so, and a retry is not taken for "unchanged".
     capture_ = cmOff;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "platform/win/types.h"
 #include "termctl/terminal_emulator.h"
 
-class TaaByteQueue;
+class TAdReceiveQueue;
 class TAdTTYEmulator;
 class TAdCaptureFile;
 class TApdCustomComPort;
@@ -44,10 +43,11 @@ struct TAdScrollInfo {
 };
 
 // Threads: everything runs on the main thread except PortDataHandler, which the port's dispatcher
-// thread calls; the byte queue, under the control's queue lock, is all the two share. The handler
-// is deregistered before the control goes, and deregistration waits for a running call, so the
-// handler never runs on a freed control. OnCursorMoved runs on the main thread, after the queue
-// lock is released.
+// thread calls; the receive queue (receive_queue.h) is all the two share. The handler waits while
+// that queue holds its bound, until the main thread has drained some; detaching ends that wait
+// before it deregisters the handler, and deregistration waits for a running call, so the handler
+// never runs on a freed control. The main thread drains a bounded slice per pass and returns to
+// its loop; the emulator and OnCursorMoved run with no lock held.
 class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
  public:
   explicit TAdCustomTerminal(vcl::TComponent* owner);
@@ -137,6 +137,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   bool CaretShown() const { return caretShown_; }
   const vcl::TRect& CaretRect() const { return caretRect_; }
   std::uint64_t PaintedRuns() const;  // text calls made so far
+  const TAdReceiveQueue& ReceiveQueue() const { return *received_; }
   // Where the pointer is, in client pixels, for the drag step (the last mouse position unless set).
   std::function<vcl::TPoint()> PointerPosition;
 
@@ -183,6 +184,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   void AttachPort();
   void DetachPort();
   // Receiving and painting
+  void PostDrain();
   void PaintChanges();
   void PaintClient();
   // Runs an emulator's paint with the caret hidden and the clip selected (both undone after).
@@ -213,8 +215,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   // Capture
   void CloseCapture();
 
-  std::unique_ptr<TaaByteQueue> queue_;
-  std::mutex queueLock_;
+  std::unique_ptr<TAdReceiveQueue> received_;
   std::unique_ptr<TAdTerminalSurface> surface_;
   std::unique_ptr<TAdTTYEmulator> builtIn_;
   TAdTerminalEmulator* current_ = nullptr;
@@ -224,7 +225,9 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   // The dispatcher the handler was registered on, which the handler reads from (the port's own
   // lookup could open the port from the dispatcher thread).
   std::atomic<TApdBaseDispatcher*> registeredDispatcher_{nullptr};
-  std::vector<std::uint8_t> drained_;  // bytes taken from the queue, fed with the lock released
+  std::vector<std::uint8_t> drained_;  // the slice taken from the queue, fed with no lock held
+  bool draining_ = false;              // a drain pass is feeding its slice
+  bool drainAgain_ = false;            // a drain asked for meanwhile: the pass posts another
   win::HWND hwnd_ = 0;
   win::HWND registeredHwnd_ = 0;  // the handle the port's user list holds
   TApdCustomComPort* registeredPort_ = nullptr;

@@ -4,12 +4,12 @@
 
 #include "engine/dispatcher/dispatcher.h"
 #include "engine/port/comport.h"
-#include "engine/queue/byte_queue.h"
 #include "platform/vcl/core/application_hooks.h"
 #include "platform/vcl/gui/forms.h"
 #include "platform/vcl/gui/window_api.h"
 #include "platform/win/messages.h"
 #include "termctl/capture_file.h"
+#include "termctl/receive_queue.h"
 #include "termctl/screen_buffer.h"
 #include "termctl/terminal_control.h"
 #include "termctl/terminal_surface.h"
@@ -18,6 +18,9 @@ namespace {
 constexpr win::UINT_PTR kTimerId = 1;
 constexpr win::UINT WM_CANCELMODE = 0x001F;
 constexpr win::LRESULT kDialogCodeAllKeys = 0x8B;  // arrows, tab, selection, characters
+// What one drain pass feeds the emulator before the main thread returns to its loop (a few
+// milliseconds of work), so painting, keys and the mouse are served during a flood.
+constexpr std::size_t kDrainSlice = 32 * 1024;
 }  // namespace
 
 // ---- Window -------------------------------------------------------------------------------------
@@ -44,6 +47,9 @@ void TAdCustomTerminal::CreateWnd() {
   }
   MeasureCharCell();
   win::SetTimer(hwnd_, kTimerId, 100);
+  // A drain asked for with the old window went with it.
+  received_->ForgetDrain();
+  if (received_->RequestDrain()) PostDrain();
 }
 
 // The window's end (re-creation, the form's teardown or the control's destruction): the
@@ -228,6 +234,7 @@ void TAdCustomTerminal::AttachPort() {
   if (!comPort_->Open()) comPort_->SetOpen(true);
   TApdBaseDispatcher* dispatcher = comPort_->GetDispatcher();
   if (dispatcher == nullptr || attached_handler_) return;
+  received_->Resume();
   registeredDispatcher_.store(dispatcher);
   dispatcher->RegisterEventHandler(TTriggerEventHandler::Of<&TAdCustomTerminal::PortDataHandler>(this));
   attached_handler_ = true;
@@ -236,8 +243,13 @@ void TAdCustomTerminal::AttachPort() {
 void TAdCustomTerminal::DetachPort() {
   if (attached_handler_) {
     TApdBaseDispatcher* dispatcher = registeredDispatcher_.load();
-    // Waits for a running call of the handler; the queue lock is not held here.
-    if (dispatcher != nullptr && comPort_ != nullptr && comPort_->Open())
+    // A handler waiting for room returns at once, so the deregistration's wait for a running call
+    // ends.
+    received_->Release();
+    // The closing notice comes while the port's dispatcher still runs (Open already reads false):
+    // the handler leaves it then too, so no call of it outlasts the close.
+    if (dispatcher != nullptr && comPort_ != nullptr && comPort_->PortState() != psClosed &&
+        comPort_->GetDispatcher() == dispatcher)
       dispatcher->DeregisterEventHandler(TTriggerEventHandler::Of<&TAdCustomTerminal::PortDataHandler>(this));
     registeredDispatcher_.store(nullptr);
     attached_handler_ = false;
@@ -257,38 +269,47 @@ void TAdCustomTerminal::PortDataHandler(win::UINT msg, win::UINT wParam, win::LP
   if (msg != TRG_AVAIL) return;
   TApdBaseDispatcher* dispatcher = registeredDispatcher_.load();
   if (dispatcher == nullptr) return;
-  const auto n = std::int32_t(wParam);
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    std::uint8_t* tail = queue_->ReserveTail(std::size_t(n));
-    const std::int32_t got = dispatcher->GetBlock(tail, n);
-    queue_->CommitTail(std::size_t(std::max(got, 0)));
-  }
+  bool drainNeeded = false;
+  received_->Put(
+      std::size_t(wParam),
+      [dispatcher](std::uint8_t* dest, std::int32_t n) { return dispatcher->GetBlock(dest, n); },
+      drainNeeded);
+  if (drainNeeded) PostDrain();
+}
+
+// Any thread. One drain message is under way at a time; a pass that leaves bytes posts the next.
+void TAdCustomTerminal::PostDrain() {
   const win::HWND target = postTarget_.load();
-  if (target != 0) win::PostMessage(target, TERMCTL_DRAINQUEUE, 0, 0);
+  if (target == 0 || !win::PostMessage(target, TERMCTL_DRAINQUEUE, 0, 0)) received_->ForgetDrain();
 }
 
 void TAdCustomTerminal::QueueText(const std::string& text) {
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    queue_->AppendBytes(text.data(), text.size());
-  }
-  const win::HWND target = postTarget_.load();
-  if (target != 0) win::PostMessage(target, TERMCTL_DRAINQUEUE, 0, 0);
+  bool drainNeeded = false;
+  received_->Append(text.data(), text.size(), drainNeeded);
+  if (drainNeeded) PostDrain();
 }
 
-// The bytes are taken out under the lock and fed with it released: the dispatcher thread never
-// waits for the emulator, and the control's events never run under the lock.
+// One slice per pass, taken out under the queue's lock and fed with it released. A pass asked for
+// while one is feeding (an event handler that pumps messages) leaves the bytes to that pass, so
+// they are fed in order.
 void TAdCustomTerminal::DrainQueue() {
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    const std::size_t n = queue_->Count();
-    if (n == 0) return;
-    const std::uint8_t* head = queue_->PeekHead(n);
-    drained_.assign(head, head + n);
-    queue_->ClearQueue();
+  if (draining_) {
+    drainAgain_ = true;
+    return;
   }
-  const int n = int(drained_.size());
+  bool more = false;
+  const int n = int(received_->Take(drained_, kDrainSlice, more));
+  struct Pass {
+    TAdCustomTerminal& t;
+    bool& more;
+    explicit Pass(TAdCustomTerminal& term, bool& m) : t(term), more(m) { t.draining_ = true; }
+    ~Pass() {
+      t.draining_ = false;
+      if (more || t.drainAgain_) t.PostDrain();
+      t.drainAgain_ = false;
+    }
+  } pass(*this, more);
+  if (n == 0) return;
   std::exception_ptr captureError;
   if (capture_ == cmOn && captureStream_ != nullptr) {
     try {
@@ -325,6 +346,8 @@ void TAdCustomTerminal::PaintChanges() {
 
 void TAdCustomTerminal::TimerTick() {
   if (selecting_) DragStep();
+  // A drain message that could not be posted is made up for here.
+  if (received_->RequestDrain()) DrainQueue();
   if (blinkTime_ > 0) {
     blinkElapsed_ += 100;
     if (blinkElapsed_ > blinkTime_) {

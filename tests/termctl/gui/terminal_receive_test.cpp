@@ -5,10 +5,12 @@
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/window_api.h"
+#include "termctl/receive_queue.h"
 #include "tests/termctl/gui/terminal_fixture.h"
 
 using namespace std::chrono_literals;
@@ -193,6 +195,92 @@ TEST_F(TerminalControl, DestroyedWhileDataArrives) {
   form.reset();  // the control goes first, then the open port
   stop = true;
   flood.join();
+}
+
+// The far end writes lines numbered from 0 as fast as the pty takes them, until `lines` or stop.
+std::thread FloodLines(int fd, int lines, std::atomic<bool>& stop, std::string* sent = nullptr) {
+  return std::thread([fd, lines, &stop, sent] {
+    for (int i = 0; i < lines && !stop; ++i) {
+      char text[80];
+      const int n = std::snprintf(text, sizeof text, "%07d %054d\r\n", i, i);
+      if (sent != nullptr) sent->append(text, std::size_t(n));
+      for (int done = 0; done < n && !stop;) {
+        const ssize_t w = ::write(fd, text + done, std::size_t(n - done));
+        if (w > 0) {
+          done += int(w);
+        } else {
+          pollfd p{fd, POLLOUT, 0};
+          ::poll(&p, 1, 20);
+        }
+      }
+    }
+  });
+}
+
+TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) {
+  const std::string path = ::testing::TempDir() + "termctl_flood.cap";
+  std::remove(path.c_str());
+  ShowAndOpen();
+  term->SetCaptureFile(path);
+  term->SetCapture(cmOn);
+  constexpr int kLines = 40000;  // 2.5 MB, ten times the bound
+  std::atomic<bool> stop{false};
+  std::string sent;
+  std::thread far_end = FloodLines(far.masterFd(), kLines, stop, &sent);
+  // Served in bursts, so the queue fills and the dispatcher thread waits for room in between.
+  char last[16];
+  std::snprintf(last, sizeof last, "%07d", kLines - 1);
+  const auto lastShown = [&] { return Row(term->Rows() - 1, 7) == last; };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!lastShown() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(30ms);
+    WaitFor([&] { return lastShown(); }, 30);
+  }
+  stop = true;
+  far_end.join();
+  ASSERT_TRUE(lastShown());
+  term->SetCapture(cmOff);
+  EXPECT_TRUE(ReadFile(path) == sent) << "the captured bytes differ from the bytes sent";
+  const TAdReceiveQueue& queue = term->ReceiveQueue();
+  EXPECT_GT(queue.Waits(), 0u);
+  EXPECT_LE(queue.Peak(), queue.Bound() + 8192);
+  std::remove(path.c_str());
+}
+
+// The dispatcher thread waits for room while nothing is drained (no message is handed on);
+// closing the port or destroying the control then returns at once.
+class TerminalControlFull : public TerminalControl {
+ protected:
+  void FloodUntilTheHandlerWaits() {
+    ShowAndOpen();
+    far_end = FloodLines(far.masterFd(), 1 << 30, stop);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (term->ReceiveQueue().Waits() == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_GT(term->ReceiveQueue().Waits(), 0u);
+    t0 = std::chrono::steady_clock::now();
+  }
+  void TearDown() override {
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    stop = true;
+    if (far_end.joinable()) far_end.join();
+    TerminalControl::TearDown();
+  }
+  std::atomic<bool> stop{false};
+  std::thread far_end;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+};
+
+TEST_F(TerminalControlFull, PortClosedWhileTheHandlerWaitsForRoom) {
+  FloodUntilTheHandlerWaits();
+  port->SetOpen(false);
+  EXPECT_FALSE(term->Attached());
+  form.reset();
+}
+
+TEST_F(TerminalControlFull, DestroyedWhileTheHandlerWaitsForRoom) {
+  FloodUntilTheHandlerWaits();
+  form.reset();
 }
 
 TEST_F(TerminalControl, ScrollBarRangesAndShrinkingTheHistoryUnderTheView) {
