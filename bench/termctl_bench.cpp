@@ -1,12 +1,14 @@
 // The terminal control under traffic from a pty: a flood at full speed and 115200-baud line rate
 // (64-byte lines), into a visible control (Qt offscreen), beside a plain poll-and-read loop and
 // picocom showing the same lines, measured the same way in the same run: bytes per second, CPU
-// seconds per MB and CPU percent. The far end runs in a child process, so the figures are the
+// seconds per MB and CPU percent. The far end runs in a process of its own (this program started
+// afresh, not a fork, whose copy-on-write faults the reader would pay), so the figures are the
 // reader's own. Every run checks that the last lines shown are the last lines sent, in order.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -61,10 +63,8 @@ void WriteAll(int fd, const char* p, std::size_t n) {
   }
 }
 
-// The far end in a child process: the lines at full speed, or paced at line rate; then END.
-pid_t StartWriter(int masterFd, bool paced, int lines) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+// The far end: the lines at full speed, or paced at line rate; then END.
+void FarEnd(int masterFd, bool paced, int lines) {
   const auto start = Clock::now();
   for (int i = 0; i < lines; ++i) {
     const std::string l = Line(i);
@@ -74,7 +74,23 @@ pid_t StartWriter(int masterFd, bool paced, int lines) {
           start + std::chrono::microseconds(std::int64_t(i + 1) * kLine * 1000000 / kLineRateBytesPerSecond));
   }
   WriteAll(masterFd, kEnd.data(), kEnd.size());
-  ::_exit(0);
+}
+
+constexpr int kFarEndFd = 3;
+
+// Starts this program again as the far end on the master (its descriptor 3).
+pid_t StartWriter(int masterFd, bool paced, int lines) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, masterFd, kFarEndFd);
+  std::string count = std::to_string(lines);
+  char name[] = "termctl_bench", option[] = "--far-end";
+  char pacing[] = {paced ? '1' : '0', 0};
+  char* argv[] = {name, option, pacing, count.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0) pid = -1;
+  ::posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 int Lines(bool paced) {
@@ -88,18 +104,13 @@ double CpuSecondsSelf() {
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The time the scheduler ran a single-threaded process, in nanoseconds (clock ticks would be too
+// coarse for a few seconds at line rate).
 double CpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream rest(s.substr(s.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15; ++i) {
-    rest >> field;
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e9;
 }
 
 void Report(benchmark::State& state, double seconds, double cpu, std::size_t bytes) {
@@ -175,8 +186,10 @@ void Control(benchmark::State& state, bool paced) {
       const auto* p = b.RowChars(row);
       return p != nullptr && std::memcmp(p, text.data(), text.size() - 2) == 0;
     };
-    // The form runs modally, as a program's loop runs: a timer ends it once END is shown and
-    // painted (a quarter second later), or after two minutes.
+    // The form runs modally, as a program's loop runs. The far end starts at the timer's first
+    // tick, once the form has been shown and painted (that is not the control's cost per byte);
+    // the timer ends the loop once END is shown and painted (a quarter second later), or after two
+    // minutes.
     struct Watch {
       std::function<void()> tick;
       void OnTimer(vcl::TObject*) { tick(); }
@@ -186,15 +199,22 @@ void Control(benchmark::State& state, bool paced) {
     bool done = false;
     int quiet = 0;
     pid_t writer = 0;
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
+    double cpu0 = 0;
+    std::uint64_t calls0 = 0;
     watch.tick = [&] {
+      if (writer == 0) {
+        cpu0 = CpuSecondsSelf();
+        calls0 = term->PaintedRuns();
+        t0 = Clock::now();
+        writer = StartWriter(pty.masterFd(), paced, Lines(paced));
+        return;
+      }
       if (!done) done = shows(b.RowCount() - 1, kEnd);
       if ((done && ++quiet == 2) || Clock::now() - t0 > std::chrono::minutes(2))
         form->SetModalResult(vcl::mrOk);
     };
     timer->SetOnTimer(vcl::TNotifyEvent::Of<&Watch::OnTimer>(&watch));
-    const double cpu0 = CpuSecondsSelf();
-    writer = StartWriter(pty.masterFd(), paced, Lines(paced));
     form->Hide();
     form->ShowModal();
     timer->SetEnabled(false);
@@ -205,7 +225,7 @@ void Control(benchmark::State& state, bool paced) {
     bool inOrder = done;
     for (int k = 1; k <= 20 && inOrder; ++k) inOrder = shows(b.RowCount() - 1 - k, Line(Lines(paced) - k));
     if (!inOrder) state.SkipWithError("bytes lost or out of order");
-    state.counters["text_calls"] = double(term->PaintedRuns());
+    state.counters["text_calls"] = double(term->PaintedRuns() - calls0);
     port->SetOpen(false);
     form.reset();
     Report(state, seconds, cpu, TotalBytes(paced));
@@ -277,4 +297,15 @@ BENCHMARK(BM_LineRate_PlainRead)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineRate_Picocom)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineRate_Control)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--far-end") == 0) {
+    FarEnd(kFarEndFd, argv[2][0] == '1', std::atoi(argv[3]));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

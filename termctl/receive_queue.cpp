@@ -4,16 +4,8 @@
 
 #include <algorithm>
 
-bool TAdReceiveQueue::NoteDrain() {
-  peak_ = std::max(peak_, queue_.Count());
-  if (drainUnderWay_ || queue_.Count() == 0) return false;
-  drainUnderWay_ = true;
-  return true;
-}
-
-bool TAdReceiveQueue::Put(std::size_t n, const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& fill,
-                          bool& drainNeeded) {
-  drainNeeded = false;
+std::size_t TAdReceiveQueue::Put(std::size_t n,
+                                 const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& fill) {
   std::unique_lock<std::mutex> lock(lock_);
   if (queue_.Count() >= bound_ && !released_) {
     ++waits_;
@@ -21,18 +13,26 @@ bool TAdReceiveQueue::Put(std::size_t n, const std::function<std::int32_t(std::u
     room_.wait(lock, [this] { return queue_.Count() < bound_ || released_; });
     putWaiting_ = false;
   }
-  if (queue_.Count() >= bound_) return false;
+  if (queue_.Count() >= bound_) return queue_.Count();
   std::uint8_t* tail = queue_.ReserveTail(n);
   const std::int32_t got = fill(tail, std::int32_t(n));
   queue_.CommitTail(std::size_t(std::clamp<std::int32_t>(got, 0, std::int32_t(n))));
-  drainNeeded = NoteDrain();
-  return true;
+  peak_ = std::max(peak_, queue_.Count());
+  return queue_.Count();
 }
 
-void TAdReceiveQueue::Append(const void* bytes, std::size_t n, bool& drainNeeded) {
+std::size_t TAdReceiveQueue::Append(const void* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(lock_);
   queue_.AppendBytes(bytes, n);
-  drainNeeded = NoteDrain();
+  peak_ = std::max(peak_, queue_.Count());
+  return queue_.Count();
+}
+
+bool TAdReceiveQueue::RequestDrain() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (drainUnderWay_ || queue_.Count() == 0) return false;
+  drainUnderWay_ = true;
+  return true;
 }
 
 std::size_t TAdReceiveQueue::Take(std::vector<std::uint8_t>& out, std::size_t max, bool& more) {
@@ -59,11 +59,6 @@ std::size_t TAdReceiveQueue::Take(std::vector<std::uint8_t>& out, std::size_t ma
 void TAdReceiveQueue::ForgetDrain() {
   std::lock_guard<std::mutex> lock(lock_);
   drainUnderWay_ = false;
-}
-
-bool TAdReceiveQueue::RequestDrain() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return NoteDrain();
 }
 
 void TAdReceiveQueue::Release() {

@@ -24,22 +24,20 @@ class TAdReceiveQueue {
   explicit TAdReceiveQueue(std::size_t bound = kDefaultBound) : bound_(bound) {}
 
   // Dispatcher thread. Waits while the queue holds the bound, then lets fill write up to n bytes
-  // at the queue's tail and keeps the count it returns (a negative count keeps nothing). False when
-  // released while the queue was full (nothing taken). drainNeeded: the main thread must be told
-  // (no drain is under way yet).
-  bool Put(std::size_t n, const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& fill,
-           bool& drainNeeded);
-  // Appends without waiting (text the program itself feeds in); drainNeeded as for Put.
-  void Append(const void* bytes, std::size_t n, bool& drainNeeded);
+  // at the queue's tail and keeps the count it returns (a negative count keeps nothing). The count
+  // queued afterwards; nothing is taken when the queue was released full.
+  std::size_t Put(std::size_t n, const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& fill);
+  // Appends without waiting (text the program itself feeds in); the count queued afterwards.
+  std::size_t Append(const void* bytes, std::size_t n);
+  // True when bytes wait and no drain is under way: the caller arranges one now, and the drain is
+  // under way until a Take empties the queue.
+  bool RequestDrain();
   // Moves up to max bytes from the head into out (its content replaced) and wakes a waiting Put
   // when that leaves room. more: bytes are left, and the drain stays under way (the caller
-  // arranges the next pass); otherwise the next Put or Append asks for a drain again.
+  // arranges the next pass).
   std::size_t Take(std::vector<std::uint8_t>& out, std::size_t max, bool& more);
-  // The drain that was asked for cannot come (its message went with a window): the next Put or
-  // Append asks again.
+  // The drain that was asked for cannot come (its message went with a window).
   void ForgetDrain();
-  // True when bytes wait and no drain is under way: the caller arranges one now.
-  bool RequestDrain();
 
   void Release();
   void Resume();
@@ -53,8 +51,6 @@ class TAdReceiveQueue {
   std::uint64_t Waits() const;
 
  private:
-  bool NoteDrain();  // lock held
-
   const std::size_t bound_;
   mutable std::mutex lock_;
   std::condition_variable room_;

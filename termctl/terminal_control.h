@@ -83,7 +83,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   void SetScrollbackRows(int value);
   bool Scrollback() const { return scrollback_; }
   void SetScrollback(bool value);
-  bool UseLazyDisplay() const { return useLazyDisplay_; }
+  bool UseLazyDisplay() const { return useLazyDisplay_.load(); }
   void SetUseLazyDisplay(bool value) { useLazyDisplay_ = value; }
   bool WantAllKeys() const { return wantAllKeys_; }  // the custom control's: Tab and arrows stay here
   void SetWantAllKeys(bool value) { wantAllKeys_ = value; }
@@ -244,7 +244,7 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   int lazyByteDelay_ = 200;
   int lazyTimeDelay_ = 100;
   bool scrollback_ = false;
-  bool useLazyDisplay_ = true;
+  std::atomic<bool> useLazyDisplay_{true};  // read by the handler too
   bool ctl3D_ = true;
 
   int charWidth_ = 0, charHeight_ = 0;

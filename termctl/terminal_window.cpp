@@ -21,6 +21,9 @@ constexpr win::LRESULT kDialogCodeAllKeys = 0x8B;  // arrows, tab, selection, ch
 // What one drain pass feeds the emulator before the main thread returns to its loop (a few
 // milliseconds of work), so painting, keys and the mouse are served during a flood.
 constexpr std::size_t kDrainSlice = 32 * 1024;
+// With the lazy display the timer's tick drains what a serial line brings (it paints only then
+// anyway); more than this in the queue is drained at once, by a posted message.
+constexpr std::size_t kPromptDrain = 4096;
 }  // namespace
 
 // ---- Window -------------------------------------------------------------------------------------
@@ -269,12 +272,10 @@ void TAdCustomTerminal::PortDataHandler(win::UINT msg, win::UINT wParam, win::LP
   if (msg != TRG_AVAIL) return;
   TApdBaseDispatcher* dispatcher = registeredDispatcher_.load();
   if (dispatcher == nullptr) return;
-  bool drainNeeded = false;
-  received_->Put(
+  const std::size_t queued = received_->Put(
       std::size_t(wParam),
-      [dispatcher](std::uint8_t* dest, std::int32_t n) { return dispatcher->GetBlock(dest, n); },
-      drainNeeded);
-  if (drainNeeded) PostDrain();
+      [dispatcher](std::uint8_t* dest, std::int32_t n) { return dispatcher->GetBlock(dest, n); });
+  if ((queued >= kPromptDrain || !useLazyDisplay_.load()) && received_->RequestDrain()) PostDrain();
 }
 
 // Any thread. One drain message is under way at a time; a pass that leaves bytes posts the next.
@@ -284,9 +285,8 @@ void TAdCustomTerminal::PostDrain() {
 }
 
 void TAdCustomTerminal::QueueText(const std::string& text) {
-  bool drainNeeded = false;
-  received_->Append(text.data(), text.size(), drainNeeded);
-  if (drainNeeded) PostDrain();
+  received_->Append(text.data(), text.size());
+  if (received_->RequestDrain()) PostDrain();
 }
 
 // One slice per pass, taken out under the queue's lock and fed with it released. A pass asked for
@@ -346,7 +346,7 @@ void TAdCustomTerminal::PaintChanges() {
 
 void TAdCustomTerminal::TimerTick() {
   if (selecting_) DragStep();
-  // A drain message that could not be posted is made up for here.
+  // What a serial line brought since the last tick, or what a lost drain message left.
   if (received_->RequestDrain()) DrainQueue();
   if (blinkTime_ > 0) {
     blinkElapsed_ += 100;

@@ -22,13 +22,9 @@ namespace {
 struct QueueHandler {
   TApdBaseDispatcher* d;
   TAdReceiveQueue& queue;
-  std::atomic<int> drainRequests{0};
   void OnTrigger(win::UINT msg, win::UINT wParam, win::LPARAM) {
     if (msg != TRG_AVAIL) return;
-    bool drainNeeded = false;
-    queue.Put(
-        wParam, [this](std::uint8_t* dest, std::int32_t n) { return d->GetBlock(dest, n); }, drainNeeded);
-    if (drainNeeded) ++drainRequests;
+    queue.Put(wParam, [this](std::uint8_t* dest, std::int32_t n) { return d->GetBlock(dest, n); });
   }
   TTriggerEventHandler Handler() { return TTriggerEventHandler::Of<&QueueHandler::OnTrigger>(this); }
 };
@@ -117,16 +113,22 @@ TEST_F(ReceiveQueue, ReleaseFreesAWaitingHandlerSoItsDeregistrationReturns) {
   EXPECT_LE(queue.Count(), kBound + DispatchBufferSize);
   stop = true;
   far.join();
-  // A later Resume lets the next attach wait again; draining asks for a drain afresh.
+  // After a Resume the next attach may wait again; one drain is under way at a time.
   queue.Resume();
   std::vector<std::uint8_t> slice;
   bool more = true;
   while (more) queue.Take(slice, 1 << 20, more);
-  bool drainNeeded = false;
-  queue.Append("x", 1, drainNeeded);
-  EXPECT_TRUE(drainNeeded);
-  queue.Append("y", 1, drainNeeded);
-  EXPECT_FALSE(drainNeeded);  // one drain under way at a time
+  EXPECT_FALSE(queue.RequestDrain());  // nothing waits
+  EXPECT_EQ(queue.Append("xy", 2), 2u);
+  EXPECT_TRUE(queue.RequestDrain());
+  EXPECT_FALSE(queue.RequestDrain());  // one drain under way at a time
+  queue.Take(slice, 1, more);
+  EXPECT_TRUE(more);
+  EXPECT_FALSE(queue.RequestDrain());  // still under way: the pass that left a byte posts the next
+  queue.Take(slice, 1, more);
+  EXPECT_FALSE(more);
+  queue.Append("z", 1);
+  EXPECT_TRUE(queue.RequestDrain());
 }
 
 }  // namespace

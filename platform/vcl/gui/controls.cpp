@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -284,7 +285,15 @@ CanvasHost::CanvasHost(TControl& control, std::function<void()> paint, bool tran
       surface_(std::make_shared<Surface>()),
       canvas_(std::make_unique<TCanvas>(surface_)) {
   surface_->changed = [this] {
-    if (QWidget* w = WidgetOf(&control_)) w->update();
+    QWidget* w = WidgetOf(&control_);
+    if (w == nullptr) return;
+    // A window's scroll bars lie over its picture and paint themselves: a change of the picture
+    // leaves them alone (a terminal changes its picture ten times a second).
+    QRegion area(w->rect());
+    for (QObject* child : w->children())
+      if (auto* bar = qobject_cast<QScrollBar*>(child); bar != nullptr && bar->isVisible())
+        area -= bar->geometry();
+    w->update(area);
   };
 }
 
