@@ -8,11 +8,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/thread.h"
 
-std::uint32_t RingCountOf(std::uint32_t size, std::uint32_t writePos, std::uint32_t readPos, bool full) {
-  if (writePos == readPos) return full ? size : 0;
-  return writePos > readPos ? writePos - readPos : writePos + size - readPos;
-}
-
 bool TOwnedEvent::Create(bool manualReset) {
   Close();
   win::HANDLE h = win::CreateEvent(manualReset ? win::TRUE : win::FALSE, win::FALSE);
@@ -94,11 +89,10 @@ std::int32_t TApdBaseDispatcher::OpenPort(const char* deviceName, std::int32_t b
     win::CriticalSectionLock out(outLock_);
     inBuff_ = std::make_unique<std::uint8_t[]>(DispatchBufferSize);
     outBuff_ = std::make_unique<std::uint8_t[]>(outSize);
-    outHead_ = outTail_ = 0;
-    outBuffFull_ = false;
+    in_.Clear();
+    out_.Reset(outSize);
     inSize_ = inSize;
     outSize_ = outSize;
-    inBuffFull_ = false;
     handlerReadCount_ = 0;
     largestReadCount_ = 0;
     inFlushed_ = false;
@@ -129,7 +123,7 @@ std::int32_t TApdBaseDispatcher::OpenPort(const char* deviceName, std::int32_t b
   ResetTriggers();
   {
     win::CriticalSectionLock in(inLock_);
-    inHead_ = inTail_ = 0;
+    in_.Clear();
   }
   noticePos_ = 0;
   rxArrived_ = false;
@@ -175,10 +169,8 @@ void TApdBaseDispatcher::StopAndFreeBuffers() {
   win::CriticalSectionLock out(outLock_);
   inBuff_.reset();
   outBuff_.reset();
-  inHead_ = inTail_ = 0;
-  inBuffFull_ = false;
-  outHead_ = outTail_ = 0;
-  outBuffFull_ = false;
+  in_.Clear();
+  out_.Clear();
 }
 
 void TApdBaseDispatcher::ThreadGone(TApdDispatcherThread* thread) {

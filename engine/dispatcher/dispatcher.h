@@ -24,6 +24,7 @@
 
 #include "engine/dispatcher/dispatcher_list.h"
 #include "engine/dispatcher/triggers.h"
+#include "engine/helpers/ring_positions.h"
 #include "platform/comm/comm.h"
 #include "platform/win/critical_section.h"
 #include "platform/win/types.h"
@@ -50,9 +51,7 @@ inline constexpr int fuRecompute = 0;
 inline constexpr int fuEnablePort = 1;
 inline constexpr int fuDisablePort = 2;
 
-// Bytes waiting in a ring of `size` bytes: equal positions mean `size` when full, else 0.
-std::uint32_t RingCountOf(std::uint32_t size, std::uint32_t writePos, std::uint32_t readPos, bool full);
-// The same for the 8192-byte receive ring.
+// Bytes waiting in the 8192-byte receive ring (RingCountOf for any ring).
 inline std::uint32_t RingCount(std::uint32_t writePos, std::uint32_t readPos, bool full) {
   return RingCountOf(DispatchBufferSize, writePos, readPos, full);
 }
@@ -302,8 +301,8 @@ class TApdBaseDispatcher {
   std::uint32_t OutputRingCount();
   // Receive-ring bytes a reader can see (input-ring lock held).
   std::uint32_t WaitingCount() const;
-  // Input-ring lock held: clears the full flag after a read took bytes, waking the dispatcher.
-  void FreedRoom();
+  // Input-ring lock held: a read took `n` bytes; a ring that was full wakes the dispatcher.
+  void Consume(std::uint32_t n);
   // Called by the derived destructor: the base destructor cannot reach the device layer.
   void DestroyPort();
 
@@ -399,15 +398,11 @@ class TApdBaseDispatcher {
 
   // Receive ring (input-ring lock).
   std::unique_ptr<std::uint8_t[]> inBuff_;
-  std::uint32_t inHead_ = 0;  // write position
-  std::uint32_t inTail_ = 0;  // read position
-  bool inBuffFull_ = false;
+  TRingPositions in_{DispatchBufferSize};
 
   // Output ring (output-ring lock; WriteFile reads between the indexes outside it).
   std::unique_ptr<std::uint8_t[]> outBuff_;
-  std::uint32_t outHead_ = 0;  // write index
-  std::uint32_t outTail_ = 0;  // read index
-  bool outBuffFull_ = false;
+  TRingPositions out_;  // sized at open
   std::atomic<bool> outSent_{false};
   std::atomic<bool> outputWatched_{false};  // see NoteOutputWatch
 

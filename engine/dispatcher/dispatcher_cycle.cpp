@@ -23,7 +23,7 @@ bool TApdBaseDispatcher::StatusPass(bool resetHits) {
 
 bool TApdBaseDispatcher::RingIsFull() {
   win::CriticalSectionLock in(inLock_);
-  return inBuffFull_;
+  return in_.Full();
 }
 
 bool TApdBaseDispatcher::StatusHitPending() {

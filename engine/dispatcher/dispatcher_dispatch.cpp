@@ -273,8 +273,7 @@ bool TApdBaseDispatcher::DispatchTrigger(win::UINT msg, win::UINT wParam, std::i
   {
     win::CriticalSectionLock in(inLock_);
     if (complete && dataDispatch_.load()) {
-      inTail_ = (inTail_ + largestReadCount_) % DispatchBufferSize;
-      if (largestReadCount_ != 0) inBuffFull_ = false;
+      in_.Consumed(largestReadCount_);
       if (msg == TRG_AVAIL && largestReadCount_ != wParam) result = false;
     }
     dataDispatch_ = false;

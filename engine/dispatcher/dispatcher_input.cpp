@@ -16,10 +16,7 @@ constexpr char kTraceReceive = 'R';
 }  // namespace
 
 // Bytes waiting for the reader: a flush during a data notice empties the ring for its handlers.
-std::uint32_t TApdBaseDispatcher::WaitingCount() const {
-  if (inFlushed_) return 0;
-  return RingCount(inHead_, inTail_, inBuffFull_);
-}
+std::uint32_t TApdBaseDispatcher::WaitingCount() const { return inFlushed_ ? 0 : in_.Count(); }
 
 // Each piece asks for all the room up to the ring's end (or up to the read position), and the
 // device returns what it holds: no count is asked for first. The line errors are refreshed by the
@@ -32,49 +29,38 @@ bool TApdBaseDispatcher::ReadInput() {
 bool TApdBaseDispatcher::ReadInput(bool& roomFilled) {
   roomFilled = false;
   win::CriticalSectionLock in(inLock_);
-  if (inBuffFull_) return true;
+  if (in_.Full()) return true;
   if (!inBuff_) return false;
 
-  std::uint32_t freeSpace, firstPiece;
-  if (inTail_ > inHead_) {
-    freeSpace = inTail_ - inHead_;
-    firstPiece = freeSpace;
-  } else {
-    freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
-    firstPiece = DispatchBufferSize - inHead_;
-  }
-
   auto readPiece = [&](std::uint32_t count) -> std::uint32_t {
-    std::int32_t got = ReadCom(inBuff_.get() + inHead_, count);
+    std::int32_t got = ReadCom(inBuff_.get() + in_.Head(), count);
     if (got <= 0) return 0;
     if (loggingOn_.load())
       AddLogEntry(logcode::ltDispatch, logcode::lsReadCom, static_cast<std::uint32_t>(got),
-                  inBuff_.get() + inHead_, static_cast<std::uint32_t>(got));
+                  inBuff_.get() + in_.Head(), static_cast<std::uint32_t>(got));
     return static_cast<std::uint32_t>(got);
   };
 
+  const std::uint32_t freeSpace = in_.Free();
+  const std::uint32_t firstPiece = in_.FirstFreePiece();
   std::uint32_t got = readPiece(firstPiece);
   if (got == 0) return false;
-  inHead_ += got;
-  if (inHead_ == DispatchBufferSize) inHead_ = 0;
-  inBuffFull_ = inHead_ == inTail_;
+  in_.Produced(got);
   rxArrived_ = true;
   roomFilled = got == firstPiece;
   // The first piece reached the ring's end: the rest of the room is at its start.
   if (got == firstPiece && freeSpace > firstPiece) {
     std::uint32_t second = readPiece(freeSpace - firstPiece);
-    inHead_ += second;
-    inBuffFull_ = inHead_ == inTail_;
+    in_.Produced(second);
     roomFilled = second == freeSpace - firstPiece;
   }
   return true;
 }
 
-// Input-ring lock held: a reader took bytes. A full ring that gets room again has bytes waiting
-// in the device, which the dispatcher reads at once rather than at its next cycle.
-void TApdBaseDispatcher::FreedRoom() {
-  if (!inBuffFull_) return;
-  inBuffFull_ = false;
+// A full ring that gets room again has bytes waiting in the device, which the dispatcher reads at
+// once rather than at its next cycle.
+void TApdBaseDispatcher::Consume(std::uint32_t n) {
+  if (!in_.Consumed(n)) return;
   inputLeft_ = true;
   if (!OnDispatcherThread()) WakeDispatcher();
 }
@@ -83,18 +69,16 @@ bool TApdBaseDispatcher::CharReady() {
   win::CriticalSectionLock in(inLock_);
   if (dataDispatch_.load()) {
     if (inFlushed_) return false;
-    std::uint32_t pos = inTail_ + handlerReadCount_;
-    if (pos >= DispatchBufferSize) pos -= DispatchBufferSize;
-    if (pos != inHead_) return true;
-    return inBuffFull_ && handlerReadCount_ < DispatchBufferSize;
+    if (in_.Advance(in_.Tail(), handlerReadCount_) != in_.Head()) return true;
+    return in_.Full() && handlerReadCount_ < DispatchBufferSize;
   }
-  return inHead_ != inTail_ || inBuffFull_;
+  return in_.Count() != 0;
 }
 
 std::int32_t TApdBaseDispatcher::PeekChar(std::uint8_t& c, std::uint32_t n) {
   win::CriticalSectionLock in(inLock_);
   if (n > WaitingCount() || !inBuff_) return ecBufferIsEmpty;
-  c = inBuff_[(inTail_ + n - 1) % DispatchBufferSize];
+  c = inBuff_[(in_.Tail() + n - 1) % DispatchBufferSize];
   return ecOK;
 }
 
@@ -107,10 +91,7 @@ std::int32_t TApdBaseDispatcher::GetChar(std::uint8_t& c) {
     if (r < 0) --handlerReadCount_;
   } else {
     r = PeekChar(c, 1);
-    if (r == ecOK) {
-      if (++inTail_ == DispatchBufferSize) inTail_ = 0;
-      FreedRoom();
-    }
+    if (r == ecOK) Consume(1);
   }
   if (r == ecOK && tracingOn_.load()) AddTraceEntry(kTraceReceive, c);
   return r;
@@ -120,22 +101,12 @@ std::int32_t TApdBaseDispatcher::PeekBlock(void* dest, std::uint32_t offset, std
                                            std::uint32_t& endPos) {
   win::CriticalSectionLock in(inLock_);
   std::uint32_t waiting = WaitingCount();
-  std::uint32_t start = inTail_ + offset;
-  if (start >= DispatchBufferSize) start -= DispatchBufferSize;
+  const std::uint32_t start = in_.Advance(in_.Tail(), offset);
   endPos = start;
   // 64-bit sum: offset + count can never wrap past the waiting count.
   if (static_cast<std::uint64_t>(offset) + count > waiting || (count > 0 && !inBuff_)) return ecBufferIsEmpty;
   if (count == 0) return 0;
-
-  auto* out = static_cast<std::uint8_t*>(dest);
-  std::uint32_t first = start + count < DispatchBufferSize ? count : DispatchBufferSize - start;
-  std::memcpy(out, inBuff_.get() + start, first);
-  endPos = start + first;
-  if (first < count) {
-    std::memcpy(out + first, inBuff_.get(), count - first);
-    endPos = count - first;
-  }
-  if (endPos == DispatchBufferSize) endPos = 0;
+  endPos = RingCopyOut(inBuff_.get(), DispatchBufferSize, start, dest, count);
   return static_cast<std::int32_t>(count);
 }
 
@@ -150,10 +121,7 @@ std::int32_t TApdBaseDispatcher::GetBlock(void* dest, std::int32_t count) {
       if (result > 0) handlerReadCount_ += static_cast<std::uint32_t>(result);
     } else {
       result = PeekBlock(dest, 0, static_cast<std::uint32_t>(count), endPos);
-      if (result > 0) {
-        inTail_ = endPos;
-        FreedRoom();
-      }
+      if (result > 0) Consume(static_cast<std::uint32_t>(result));
     }
   }
   if (result > 0 && tracingOn_.load())
@@ -170,9 +138,8 @@ std::uint32_t TApdBaseDispatcher::InBuffUsed() {
 
 std::uint32_t TApdBaseDispatcher::InBuffFree() {
   win::CriticalSectionLock in(inLock_);
-  std::uint32_t freeSpace = DispatchBufferSize - RingCount(inHead_, inTail_, inBuffFull_);
-  if (dataDispatch_.load())
-    freeSpace += inFlushed_ ? RingCount(inHead_, inTail_, inBuffFull_) : handlerReadCount_;
+  std::uint32_t freeSpace = in_.Free();
+  if (dataDispatch_.load()) freeSpace += inFlushed_ ? in_.Count() : handlerReadCount_;
   return freeSpace;
 }
 
@@ -181,12 +148,11 @@ std::int32_t TApdBaseDispatcher::FlushInBuffer() {
   std::int32_t r = FlushCom(1);
   if (dataDispatch_.load()) {
     // The handlers of this notice see nothing more, and the notice consumes every waiting byte.
-    largestReadCount_ = RingCount(inHead_, inTail_, inBuffFull_);
+    largestReadCount_ = in_.Count();
     inFlushed_ = true;
   } else {
-    inTail_ = inHead_;
+    Consume(in_.Count());
     handlerReadCount_ = 0;
-    FreedRoom();
   }
   ResetDataMatches();
   return r;

@@ -11,7 +11,7 @@ constexpr char kTraceTransmit = 'T';
 
 std::uint32_t TApdBaseDispatcher::OutputRingCount() {
   win::CriticalSectionLock out(outLock_);
-  return RingCountOf(outSize_, outHead_, outTail_, outBuffFull_);
+  return out_.Count();
 }
 
 std::int32_t TApdBaseDispatcher::PutBlock(const void* bytes, std::uint32_t count) {
@@ -25,7 +25,6 @@ std::int32_t TApdBaseDispatcher::PutBlock(const void* bytes, std::uint32_t count
     lineErrors_.fetch_or(static_cast<std::uint32_t>(GetComError(stat)) & 0x1F);
     std::uint32_t freeSpace = outBuff_ ? outSize_ - stat.cbOutQue : 0;
     if (count > freeSpace) return ecOutputBufferTooSmall;
-    if (count == freeSpace) outBuffFull_ = true;
     n = WriteCom(static_cast<const std::uint8_t*>(bytes), count);
     if (n <= 0) {
       result = ecPutBlockFail;

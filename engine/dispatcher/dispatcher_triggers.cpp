@@ -260,7 +260,7 @@ bool TApdBaseDispatcher::CheckDataTriggers() {
   std::uint32_t count;
   {
     win::CriticalSectionLock in(inLock_);
-    head = inHead_;
+    head = in_.Head();
     // No operation of this system adds a data trigger: nothing to match, the scan simply follows.
     dataScanPos_ = head;
     count = InBuffUsed();

@@ -82,8 +82,7 @@ std::int32_t TApdWin32Dispatcher::FlushCom(std::int32_t queue) {
   std::int32_t result;
   {
     win::CriticalSectionLock out(outLock_);
-    outBuffFull_ = false;
-    outHead_ = outTail_ = 0;
+    out_.Clear();
     result = win::PurgeComm(h, win::PURGE_TXABORT | win::PURGE_TXCLEAR) ? ecOK : MinusLastError();
   }
   if (outputWatched_.load()) WakeDispatcher();
@@ -98,7 +97,7 @@ std::int32_t TApdWin32Dispatcher::GetComError(win::COMSTAT& stat) {
     stat = {};
   }
   win::CriticalSectionLock out(outLock_);
-  stat.cbOutQue = RingCountOf(outSize_, outHead_, outTail_, outBuffFull_);
+  stat.cbOutQue = out_.Count();
   comStatus_ = stat;
   return static_cast<std::int32_t>(errors);
 }
@@ -139,15 +138,8 @@ std::int32_t TApdWin32Dispatcher::WriteCom(const std::uint8_t* bytes, std::uint3
     return 0;
   {
     win::CriticalSectionLock out(outLock_);
-    std::uint32_t room = outSize_ - outHead_;
-    if (count <= room) {
-      std::memcpy(outBuff_.get() + outHead_, bytes, count);
-      outHead_ = count == room ? 0 : outHead_ + count;
-    } else {
-      std::memcpy(outBuff_.get() + outHead_, bytes, room);
-      std::memcpy(outBuff_.get(), bytes + room, count - room);
-      outHead_ = count - room;
-    }
+    RingCopyIn(outBuff_.get(), out_.Size(), out_.Head(), bytes, count);
+    out_.Produced(count);
   }
   outputSignal_.Set();
   return static_cast<std::int32_t>(count);
@@ -170,20 +162,20 @@ std::int32_t TApdWin32Dispatcher::ProcessCommunications() {
 
 bool TApdWin32Dispatcher::OutputPending() {
   win::CriticalSectionLock out(outLock_);
-  return outBuff_ && (outBuffFull_ || outHead_ != outTail_);
+  return outBuff_ && out_.Count() != 0;
 }
 
 // Under the output-ring lock: the next contiguous chunk, after making wrapped contents contiguous.
-static std::uint32_t ChooseChunk(std::uint8_t* ring, std::uint32_t size, std::uint32_t& head,
-                                 std::uint32_t& tail, bool full) {
+static std::uint32_t ChooseChunk(std::uint8_t* ring, TRingPositions& positions) {
+  const std::uint32_t size = positions.Size(), head = positions.Head(), tail = positions.Tail();
   if (head > tail) return head - tail;
   if (head == 0) return size - tail;
-  std::uint32_t count = full ? size : head + size - tail;
+  const std::uint32_t count = positions.Count();
   std::vector<std::uint8_t> front(ring, ring + head);
   std::memmove(ring, ring + tail, size - tail);
   std::memcpy(ring + (size - tail), front.data(), front.size());
-  tail = 0;
-  head = count == size ? 0 : count;
+  positions.Clear();
+  positions.Produced(count);
   return count;
 }
 
@@ -191,10 +183,8 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
   auto advance = [this](win::DWORD written) {
     win::CriticalSectionLock out(outLock_);
     if (!outBuff_) return;
-    outTail_ += written;
-    if (outTail_ >= outSize_) outTail_ -= outSize_;
-    if (outTail_ == outHead_) outHead_ = outTail_ = 0;
-    outBuffFull_ = false;
+    out_.Consumed(written);
+    if (out_.Count() == 0) out_.Clear();
   };
   // Room freed while a trigger waits for it: the dispatcher checks at once, not at its next cycle
   // (a sender that refills on each notice would otherwise get one block per cycle).
@@ -208,8 +198,8 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
     std::uint32_t length;
     {
       win::CriticalSectionLock out(outLock_);
-      length = ChooseChunk(outBuff_.get(), outSize_, outHead_, outTail_, outBuffFull_);
-      chunk = outBuff_.get() + outTail_;
+      length = ChooseChunk(outBuff_.get(), out_);
+      chunk = outBuff_.get() + out_.Tail();
     }
     win::HANDLE h = ComHandle();
     win::DWORD written = 0;
@@ -244,8 +234,7 @@ void TApdWin32Dispatcher::WriteOutput(win::OVERLAPPED& ov) {
 void TApdWin32Dispatcher::AnswerFlush() {
   {
     win::CriticalSectionLock out(outLock_);
-    outBuffFull_ = false;
-    outHead_ = outTail_ = 0;
+    out_.Clear();
   }
   outFlushAckSignal_.Set();
 }
