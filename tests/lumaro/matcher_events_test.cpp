@@ -67,6 +67,33 @@ TEST_F(PacketTest, TimeOutFiresOnceLeavesThePacketDisabledAndOthersRescanTheKept
   EXPECT_TRUE(rec.packets.empty());  // stays disabled until the application enables it again
 }
 
+TEST_F(PacketTest, TimerNoticeOfAnEarlierCollectionDoesNotTimeOutTheNextOne) {
+  TApdDataPacket* first = Reply(AddPacket(rec));
+  first->SetTimeOut(1);  // about 55 ms
+  TApdDataPacket* next = Reply(AddPacket(rec2));
+  next->SetStartString("Q");
+  next->SetTimeOut(40);  // about 2.2 s
+  port->SetOpen(true);
+
+  Send("RQ");
+  ASSERT_TRUE(PumpUntil([&] { return BufferCapacityOf(first) > 0; }));
+  PumpFor(20ms);  // the bytes are scanned: the first packet collects "RQ"
+  {
+    // Held past the first packet's time-out: the dispatcher's timer notice waits for this lock.
+    // Disabling the first packet hands the kept bytes to the next, whose collecting starts
+    // before that notice gets in.
+    TManagerLockGuard guard(first->Manager());
+    std::this_thread::sleep_for(300ms);
+    first->SetEnabled(false);
+  }
+  PumpFor(500ms);
+  EXPECT_EQ(rec.timeouts, 0);
+  EXPECT_EQ(rec2.timeouts, 0);
+  Send(EOT);
+  ASSERT_TRUE(WaitForPackets(rec2, 1));
+  EXPECT_EQ(rec2.packets, std::vector<std::string>{"Q" + EOT});
+}
+
 TEST_F(PacketTest, PortClosedDuringTheEventKeepsTheDataValidAndReopensClean) {
   TApdDataPacket* packet = Reply(AddPacket(rec));
   port->SetOpen(true);
