@@ -7,10 +7,13 @@
 
 namespace win {
 
+// The sleepers are woken after the lock is left: a thread woken under it would take the signal
+// only after running into the lock, two more system calls and a switch for each hand-over.
 void Event::Set() {
+  LaterWakes wakes;  // declared first, so its wake-ups run after the lock is released
   std::lock_guard<std::mutex> lock(mutex_);
   signalled_ = true;
-  for (Waiter* waiter : waiters_) waiter->Poke();
+  for (Waiter* waiter : waiters_) wakes.Poke(waiter);
 }
 
 void Event::Reset() {

@@ -147,8 +147,10 @@ bool Waiter::Sleep(const Deadline& deadline) {
   }
 }
 
-void Waiter::WakeSleeper() {
-  ::syscall(SYS_futex, &state_, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
+void Waiter::WakeSleeper() { WakeAt(&state_); }
+
+void Waiter::WakeAt(const void* address) {
+  ::syscall(SYS_futex, address, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
 }
 
 Deadline DeadlineAfter(unsigned long milliseconds) {

@@ -17,9 +17,9 @@ bool Wants(QueueInterest interest, QueueInterest kind) {
 
 }  // namespace
 
-bool ThreadQueue::PokeWaiters(QueueInterest kind) {
+bool ThreadQueue::PokeWaiters(QueueInterest kind, LaterWakes& wakes) {
   for (auto& [waiter, interest] : waiters_) {
-    if (Wants(interest, kind)) waiter->Poke();
+    if (Wants(interest, kind)) wakes.Poke(waiter);
   }
   return threadId_ == MainThreadId();
 }
@@ -31,10 +31,11 @@ void ThreadQueue::AfterWork(bool wakeMain) {
 bool ThreadQueue::Post(const MSG& msg) {
   bool wakeMain;
   {
+    LaterWakes wakes;  // made once the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return false;
     posted_.push_back(msg);
-    wakeMain = PokeWaiters(QueueInterest::Any);
+    wakeMain = PokeWaiters(QueueInterest::Any, wakes);
   }
   AfterWork(wakeMain);
   return true;
@@ -43,10 +44,11 @@ bool ThreadQueue::Post(const MSG& msg) {
 bool ThreadQueue::PushSend(std::shared_ptr<SentMessage> sent) {
   bool wakeMain;
   {
+    LaterWakes wakes;  // made once the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return false;
     sends_.push_back(std::move(sent));
-    wakeMain = PokeWaiters(QueueInterest::Sends);
+    wakeMain = PokeWaiters(QueueInterest::Sends, wakes);
   }
   AfterWork(wakeMain);
   return true;
@@ -64,10 +66,11 @@ bool ThreadQueue::Withdraw(SentMessage& sent) {
 void ThreadQueue::PostQuit(int exitCode) {
   bool wakeMain;
   {
+    LaterWakes wakes;  // made once the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
     quitCode_ = exitCode;
-    wakeMain = PokeWaiters(QueueInterest::Any);
+    wakeMain = PokeWaiters(QueueInterest::Any, wakes);
   }
   AfterWork(wakeMain);
 }
@@ -184,6 +187,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
   const auto interval = std::chrono::milliseconds(std::max(elapseMs, kMinimumElapse));
   bool wakeMain;
   {
+    LaterWakes wakes;  // made once the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return 0;
     if (hwnd == 0 && id == 0) id = nextThreadTimerId_++;
@@ -197,7 +201,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
       timers_.push_back(Timer{hwnd, id, interval, due, false});
     }
     // Sleeping waits must recompute their wake-up time.
-    wakeMain = PokeWaiters(QueueInterest::Any);
+    wakeMain = PokeWaiters(QueueInterest::Any, wakes);
   }
   AfterWork(wakeMain);
   return id;

@@ -93,8 +93,9 @@ class ThreadQueue {
     bool pending;  // its WM_TIMER waits in `posted_`
   };
 
-  // Called with the lock held; returns whether the main-thread wake hook must run after unlocking.
-  bool PokeWaiters(QueueInterest kind);
+  // Called with the lock held: the sleepers go into `wakes`, woken once the lock is released.
+  // Returns whether the main-thread wake hook must run after unlocking.
+  bool PokeWaiters(QueueInterest kind, LaterWakes& wakes);
   void QueueDueTimers(WaitClock::time_point now);
   void AfterWork(bool wakeMain);
 

@@ -66,6 +66,34 @@ TEST(Events, OneSetReleasesExactlyOneOfTwoAutoResetWaiters) {
   EXPECT_EQ(released, 1);
 }
 
+// A set wakes its sleeper after letting go of the event's lock, when that sleeper's wait may have
+// ended already: hand-overs back and forth, by waits that begin and end each round and by threads
+// that end right after their wait, lose no wake-up.
+TEST(Events, HandOversBackAndForthLoseNoWakeUp) {
+  EventHandle ping(FALSE, FALSE), pong(FALSE, FALSE);
+  constexpr int kRounds = 3000;
+  std::thread partner([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(ping, 5000) != WAIT_OBJECT_0) return;
+      SetEvent(pong);
+    }
+  });
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    SetEvent(ping);
+    if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) break;
+    ++answered;
+  }
+  partner.join();
+  EXPECT_EQ(answered, kRounds);
+
+  for (int i = 0; i < 200; ++i) {
+    std::thread shortLived([&] { EXPECT_EQ(WaitForSingleObject(ping, 5000), WAIT_OBJECT_0); });
+    SetEvent(ping);
+    shortLived.join();
+  }
+}
+
 TEST(Handles, ClosedHandleIsDeadAndNeverNamesANewerObject) {
   HANDLE first = CreateEvent(TRUE, TRUE);
   ASSERT_GT(first, 0);
