@@ -72,6 +72,10 @@ TEST_F(ComPortIO, AWriteAfterTheFarEndHungUpFailsAndTheReopenedPortWorks) {
     EXPECT_EQ(raised->code, -3004);
   }
   EXPECT_TRUE(RaisedBy([&] { port->PutChar('x'); }));
+  // A block that would fill the ring exactly leaves it empty, not marked full, when it is refused.
+  const std::string whole(port->OutBuffFree(), 'w');
+  EXPECT_TRUE(RaisedBy([&] { port->PutBlock(whole.data(), static_cast<std::uint16_t>(whole.size())); }));
+  EXPECT_EQ(port->OutBuffUsed(), 0u);
   std::string got;
   while (port->CharReady()) got += static_cast<char>(port->GetChar());
   EXPECT_EQ(got, "before");
