@@ -80,12 +80,15 @@ for _ in $(seq "$rounds"); do
   quillet >>"$results"
 done
 if [ "${SYSCALLS:-0}" = 1 ]; then
+  # Short rounds of their own; the table below names the measured rounds' lengths.
+  measured="$paced $idle $flood"
   tag="traced-" paced=10 idle=1 flood=1
   plain --strace >>"$results"
   picocom_ --strace >>"$results"
   lumaro --strace >>"$results"
   tarvis --strace >>"$results"
   quillet --strace >>"$results"
+  read -r paced idle flood <<<"$measured"
 fi
 
 # median NAME KEY
