@@ -227,13 +227,19 @@ TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) 
   std::atomic<bool> stop{false};
   std::string sent;
   std::thread far_end = FloodLines(far.masterFd(), kLines, stop, &sent);
-  // Served in bursts, so the queue fills and the dispatcher thread waits for room in between.
+  // Served in bursts, so the queue fills and the dispatcher thread waits for room in between. A
+  // burst is served once the handler has waited again (or after a while, for the flood's tail), so
+  // the queue reaches its bound however fast this machine moves the bytes.
   char last[16];
   std::snprintf(last, sizeof last, "%07d", kLines - 1);
   const auto lastShown = [&] { return Row(term->Rows() - 1, 7) == last; };
+  const TAdReceiveQueue& queue = term->ReceiveQueue();
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!lastShown() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(30ms);
+    const std::uint64_t waits = queue.Waits();
+    const auto until = std::chrono::steady_clock::now() + (waits == 0 ? 10s : 200ms);
+    while (queue.Waits() == waits && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
     WaitFor([&] { return lastShown(); }, 30);
   }
   stop = true;
@@ -241,7 +247,6 @@ TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) 
   ASSERT_TRUE(lastShown());
   term->SetCapture(cmOff);
   EXPECT_TRUE(ReadFile(path) == sent) << "the captured bytes differ from the bytes sent";
-  const TAdReceiveQueue& queue = term->ReceiveQueue();
   EXPECT_GT(queue.Waits(), 0u);
   EXPECT_LE(queue.Peak(), queue.Bound() + 8192);
   std::remove(path.c_str());
