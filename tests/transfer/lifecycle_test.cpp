@@ -54,8 +54,11 @@ TEST_F(TransferTest, AbortTransferEndsWithCancelRequested) {
 TEST_F(TransferTest, ASecondSendWhileOneRunsIsIgnored) {
   OpenPort();
   FarReader far(pty_.masterFd());
-  const std::string data(400, 'f');
-  StartSend(folder_.Write("first.txt", data), kSlow);
+  // 2 s of sending at its delay, so that the first send still runs when the second is asked for even if this
+  // thread is held up for a while on a loaded machine.
+  const std::string data(200, 'f');
+  StartSend(folder_.Write("first.txt", data), 10);
+  ASSERT_TRUE(protocol_->InTransfer());
   StartSend(folder_.Write("second.txt", "second"));
   EXPECT_EQ(AwaitFinish(), 0);
   EXPECT_FALSE(AwaitFinish(300ms).has_value());  // one send, one finish
