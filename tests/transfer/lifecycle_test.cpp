@@ -54,8 +54,8 @@ TEST_F(TransferTest, AbortTransferEndsWithCancelRequested) {
 TEST_F(TransferTest, ASecondSendWhileOneRunsIsIgnored) {
   OpenPort();
   FarReader far(pty_.masterFd());
-  // 2 s of sending at its delay, so that the first send still runs when the second is asked for even if this
-  // thread is held up for a while on a loaded machine.
+  // 2 s of sending at its delay, so that the first send still runs when the second is asked for,
+  // even if this thread is held up for a while on a loaded machine.
   const std::string data(200, 'f');
   StartSend(folder_.Write("first.txt", data), 10);
   ASSERT_TRUE(protocol_->InTransfer());
