@@ -38,18 +38,26 @@ void TComThread::Execute() {
     win::SetCommTimeouts(d->ComHandle(), &timeouts);
     d->threadAckSignal_.Set();
 
+    // One cycle per event: an event is announced only once the cycle of the one before has ended.
+    // The next wait is placed before that end rather than after it, so that on a line that brings
+    // an event at a time the cycle has long ended when the event comes: neither thread then waits
+    // for the other, and the cycle's end wakes nobody. Events during a cycle are kept by the
+    // device and by the event word, so they merge into the next cycle as before.
+    bool cycleOwed = false;
     for (;;) {
       win::DWORD mask = 0;
       // Waited for on this thread, which is all an overlapped wait would do next: the device
       // serves the wait here without a hand-over (a close's SetCommMask(0) ends it all the same).
-      if (d->WaitComEvent(mask, nullptr)) {
-        if (mask & kRingEvents) d->ringSeen_ = true;
-        d->eventWord_.fetch_or(mask);
+      const bool got = d->WaitComEvent(mask, nullptr);
+      if (got && (mask & kRingEvents)) d->ringSeen_ = true;
+      if (d->stopThreads_.load()) break;
+      if (cycleOwed) {
+        win::WaitForSingleObject(d->dispatchDoneSignal_.Get(), win::INFINITE);
+        if (d->stopThreads_.load()) break;
       }
-      if (d->stopThreads_.load()) break;
+      if (got) d->eventWord_.fetch_or(mask);
       d->comEventSignal_.Set();
-      win::WaitForSingleObject(d->dispatchDoneSignal_.Get(), win::INFINITE);
-      if (d->stopThreads_.load()) break;
+      cycleOwed = true;
     }
   } catch (...) {
     error = std::current_exception();
