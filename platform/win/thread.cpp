@@ -2,7 +2,6 @@
 #include "platform/win/thread.h"
 
 #include <errno.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -149,15 +148,6 @@ void ReportThreadException(std::exception_ptr e) {
   } else {
     WriteThreadExceptionToStderr(e);
   }
-}
-
-bool KeepThreadsOnOneProcessor() {
-  const int cpu = sched_getcpu();
-  if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  return sched_setaffinity(0, sizeof one, &one) == 0;  // 0: this thread; new threads inherit it
 }
 
 }  // namespace win

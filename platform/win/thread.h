@@ -73,12 +73,4 @@ using ThreadExceptionHook = std::function<void(std::exception_ptr)>;
 void SetThreadExceptionHook(ThreadExceptionHook hook);
 void ReportThreadException(std::exception_ptr e);
 
-// Keeps the calling thread, and every thread it creates from now on, on the processor it runs on
-// now (one of those it may use). A program's threads hand work to each other strictly in turn
-// (a port's event thread, its dispatcher, the main thread and back), so none gains from a
-// processor of its own, while waking a thread on another processor costs more than the work it
-// is woken for (an interrupt between processors; on a virtual machine, an exit to the host).
-// False when the processor cannot be told; the threads then go where the system puts them.
-bool KeepThreadsOnOneProcessor();
-
 }  // namespace win

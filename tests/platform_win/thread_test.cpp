@@ -2,7 +2,6 @@
 #include "platform/win/thread.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -161,23 +160,3 @@ TEST(Threads, PriorityIsAppliedToTheThreadItselfBestEffort) {
 }
 
 }  // namespace
-
-TEST(Threads, KeptOnOneProcessorTheCallerAndTheThreadsItCreatesShareOneOfItsOwnProcessors) {
-  cpu_set_t given;
-  ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
-  ASSERT_TRUE(KeepThreadsOnOneProcessor());
-  cpu_set_t kept;
-  ASSERT_EQ(sched_getaffinity(0, sizeof kept, &kept), 0);
-  cpu_set_t workers;
-  CPU_ZERO(&workers);
-  FunctionThread thread([&](FunctionThread&) { sched_getaffinity(0, sizeof workers, &workers); });
-  thread.Start();
-  thread.WaitFor();
-  sched_setaffinity(0, sizeof given, &given);  // the other tests run where they like
-
-  EXPECT_EQ(CPU_COUNT(&kept), 1);
-  cpu_set_t keptAndGiven;
-  CPU_AND(&keptAndGiven, &kept, &given);
-  EXPECT_TRUE(CPU_EQUAL(&keptAndGiven, &kept)) << "kept on a processor it was not given";
-  EXPECT_TRUE(CPU_EQUAL(&workers, &kept));
-}

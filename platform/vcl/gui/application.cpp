@@ -294,8 +294,6 @@ TApplication& InitApplication(int argc, char** argv) {
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body) {
-  // Before Qt starts its own threads, so that they stay beside the main thread too.
-  win::KeepThreadsOnOneProcessor();
   InitApplication(argc, argv);
   int code = 0;
   try {
