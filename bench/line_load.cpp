@@ -11,7 +11,9 @@
 // the program has started, to open its port (a click, say); the phases start when the program
 // holds the slave open. --strace counts the program's system calls during the paced phase
 // (strace -c -f attached to every thread). CPU is the sum of every thread's run time from
-// /proc/PID/task/*/schedstat. Prints one line of name=value pairs.
+// /proc/PID/task/*/schedstat. Prints one line of name=value pairs. With LINE_LOAD_THREADS set it
+// also prints, on standard error, each thread's share of the paced phase and how often per line it
+// was put on a processor: the road a line takes through the program's threads.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +107,42 @@ double CpuSeconds(pid_t pid) {
     if (in >> onCpu) ns += onCpu;
   }
   return ns / 1e9;
+}
+
+// Per thread: its name, the nanoseconds it has run and the times it was put on a processor (each
+// wake-up is one; a preemption is one more).
+struct ThreadStat {
+  std::string name;
+  double runNs = 0;
+  double slices = 0;
+};
+
+std::map<std::string, ThreadStat> ThreadStats(pid_t pid) {
+  std::map<std::string, ThreadStat> stats;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    ThreadStat t;
+    std::ifstream comm(task.path() / "comm");
+    std::getline(comm, t.name);
+    std::ifstream in(task.path() / "schedstat");
+    double waitNs = 0;
+    if (in >> t.runNs >> waitNs >> t.slices) stats[task.path().filename().string()] = t;
+  }
+  return stats;
+}
+
+// LINE_LOAD_THREADS=1: what each thread cost during the paced phase, on standard error.
+void ReportThreads(const std::map<std::string, ThreadStat>& before,
+                   const std::map<std::string, ThreadStat>& after, double seconds, std::size_t lines) {
+  for (const auto& [tid, t] : after) {
+    auto was = before.find(tid);
+    const double runNs = t.runNs - (was != before.end() ? was->second.runNs : 0);
+    const double slices = t.slices - (was != before.end() ? was->second.slices : 0);
+    if (slices <= 0) continue;
+    std::fprintf(stderr, "thread %s %s cpu_percent=%.3f slices_per_line=%.2f us_per_slice=%.1f\n",
+                 tid.c_str(), t.name.c_str(), runNs / 1e7 / seconds, slices / static_cast<double>(lines),
+                 runNs / 1e3 / slices);
+  }
 }
 
 bool HoldsOpen(pid_t pid, const std::string& path) {
@@ -304,6 +343,8 @@ int main(int argc, char** argv) {
   }
   const auto period = std::chrono::duration<double>(kLineBytes / kLineRate);
   const std::size_t lines = static_cast<std::size_t>(o.pacedSeconds * kLineRate / kLineBytes);
+  const bool reportThreads = std::getenv("LINE_LOAD_THREADS") != nullptr;
+  const auto threads0 = reportThreads ? ThreadStats(pid) : std::map<std::string, ThreadStat>{};
   double cpu0 = CpuSeconds(pid);
   auto start = Clock::now();
   for (std::size_t n = 0; n < lines; ++n) {
@@ -314,6 +355,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(period);
   double pacedWall = std::chrono::duration<double>(Clock::now() - start).count();
   double pacedCpu = CpuSeconds(pid) - cpu0;
+  if (reportThreads) ReportThreads(threads0, ThreadStats(pid), pacedWall, lines);
   long syscalls = -1;
   if (tracer > 0) {
     ::kill(tracer, SIGINT);
@@ -324,19 +366,11 @@ int main(int argc, char** argv) {
 
   std::this_thread::sleep_for(std::chrono::seconds(1));  // what lagged behind is not idle time
   // Idle: the port stays open, nothing arrives.
-  if (std::getenv("LINE_LOAD_THREADS"))
-    std::system(("for t in /proc/" + std::to_string(pid) +
-                 "/task/*; do echo $t $(cat $t/comm) $(cat $t/schedstat); done >&2")
-                    .c_str());
   cpu0 = CpuSeconds(pid);
   start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
   double idleWall = std::chrono::duration<double>(Clock::now() - start).count();
   double idleCpu = CpuSeconds(pid) - cpu0;
-  if (std::getenv("LINE_LOAD_THREADS"))
-    std::system(("for t in /proc/" + std::to_string(pid) +
-                 "/task/*; do echo $t $(cat $t/comm) $(cat $t/schedstat); done >&2")
-                    .c_str());
 
   // Flood: as fast as the pty takes it, until every byte is written; the program's CPU is counted
   // until it has caught up (its CPU stops growing).
