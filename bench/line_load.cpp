@@ -97,18 +97,6 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// Nanoseconds every thread of the process has run so far.
-double CpuSeconds(pid_t pid) {
-  double ns = 0;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    double onCpu = 0;
-    if (in >> onCpu) ns += onCpu;
-  }
-  return ns / 1e9;
-}
-
 // Per thread: its name, the nanoseconds it has run and the times it was put on a processor (each
 // wake-up is one; a preemption is one more).
 struct ThreadStat {
@@ -143,6 +131,13 @@ void ReportThreads(const std::map<std::string, ThreadStat>& before,
                  tid.c_str(), t.name.c_str(), runNs / 1e7 / seconds, slices / static_cast<double>(lines),
                  runNs / 1e3 / slices);
   }
+}
+
+// Seconds every thread of the process has run so far.
+double CpuSeconds(pid_t pid) {
+  double ns = 0;
+  for (const auto& [tid, t] : ThreadStats(pid)) ns += t.runNs;
+  return ns / 1e9;
 }
 
 bool HoldsOpen(pid_t pid, const std::string& path) {
