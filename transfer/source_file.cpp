@@ -37,15 +37,18 @@ bool ReadSourceBlock(TransferState& state, std::uint8_t* block, std::uint32_t& s
   }
   if (state.FileOfs > state.EndOfs || state.FileOfs < state.LastOfs) state.EndOfs = state.FileOfs;
   if (state.FileOfs + size > state.EndOfs) {
-    const std::int64_t keep = state.EndOfs - state.FileOfs;
+    // Once the window holds the end of the file, only the bytes before it are data: the filling
+    // after them is never kept, and reading goes on from where the data ended.
+    const std::int64_t dataEnd = state.EndPending ? std::min(state.EndOfDataOfs, state.EndOfs) : state.EndOfs;
+    const std::int64_t keep = std::max<std::int64_t>(dataEnd - state.FileOfs, 0);
     std::uint8_t* buffer = state.FileBuffer.get();
     if (keep > 0)
       std::memmove(buffer, buffer + (state.FileOfs - state.StartOfs), static_cast<std::size_t>(keep));
+    const std::int64_t readFrom = state.FileOfs + keep;
     const std::size_t want = kWindowSize - static_cast<std::size_t>(keep);
-    const std::size_t ask =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(fileLen - state.EndOfs, 0, want));
+    const std::size_t ask = static_cast<std::size_t>(std::clamp<std::int64_t>(fileLen - readFrom, 0, want));
     std::size_t got = 0;
-    int r = state.WorkFile.Seek(state.EndOfs);
+    int r = state.WorkFile.Seek(readFrom);
     if (r == 0) r = state.WorkFile.BlockRead(buffer + keep, ask, got);
     if (r != 0) {
       ReportTransferError(state, -r);

@@ -45,8 +45,9 @@ std::vector<std::uint32_t> BlockSizes(TransferState& s, std::string& out, bool& 
 
 TEST(SourceFile, TheWindowDeliversEveryByteOnceAndMarksTheLastBlock) {
   TempFolder folder;
-  for (std::size_t length :
-       {std::size_t{0}, std::size_t{60}, std::size_t{8192}, std::size_t{8220}, std::size_t{20000}}) {
+  // The block that crosses the first window starts at 8160; the filling after a short read must
+  // never be kept as data when the next block refills the window.
+  for (std::size_t length : {0, 60, 8160, 8161, 8191, 8192, 8193, 8220, 16321, 16351, 16352, 20000}) {
     SCOPED_TRACE(length);
     std::string data;
     for (std::size_t i = 0; i < length; ++i) data.push_back(static_cast<char>((i * 7) & 0xFF));
@@ -62,6 +63,7 @@ TEST(SourceFile, TheWindowDeliversEveryByteOnceAndMarksTheLastBlock) {
     const auto sizes = BlockSizes(*s, out, last);
     EXPECT_TRUE(last);
     EXPECT_EQ(out, data);
+    EXPECT_EQ(s->FileOfs, static_cast<std::int64_t>(length));
     if (length == 8192) {
       EXPECT_EQ(sizes.back(), 32u);  // the block that crosses the first window
     }
@@ -70,6 +72,46 @@ TEST(SourceFile, TheWindowDeliversEveryByteOnceAndMarksTheLastBlock) {
     }
     CloseSourceFile(*s);
     EXPECT_FALSE(s->FileOpen);
+  }
+}
+
+// The size is taken at the open: bytes added later are not sent; a file cut short after its
+// first window was read ends at the cut, not at the window's end.
+TEST(SourceFile, AFileChangedWhileItIsReadEndsWhereItsDataEnds) {
+  TempFolder folder;
+  std::string data;
+  for (std::size_t i = 0; i < 20000; ++i) data.push_back(static_cast<char>((i * 13) & 0xFF));
+  struct Change {
+    std::size_t length;  // at the open
+    std::size_t cutTo;   // after the first 136 blocks; 0: grows by 5000 bytes instead
+    std::size_t sent;
+  };
+  for (const Change& c : {Change{8200, 0, 8200}, Change{20000, 10000, 10000}, Change{20000, 8200, 8200}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " -> " + std::to_string(c.cutTo));
+    const std::string path = folder.Write("f.bin", data.substr(0, c.length));
+    std::unique_ptr<TransferState> s;
+    CreateTransferState(s, nullptr, 0);
+    s->Hooks.Status = [](TransferState&, std::uint16_t) {};
+    s->PathName = path;
+    OpenSourceFile(*s);
+    ASSERT_TRUE(s->FileOpen);
+    std::string out;
+    std::uint8_t block[60];
+    for (int i = 0; i < 136; ++i) {  // up to the block that crosses the first window
+      std::uint32_t size = 60;
+      ASSERT_FALSE(ReadSourceBlock(*s, block, size));
+      out.append(reinterpret_cast<char*>(block), size);
+      s->FileOfs += size;
+    }
+    if (c.cutTo != 0)
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cutTo)), 0);
+    else
+      std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'g');
+    bool last = false;
+    BlockSizes(*s, out, last);
+    EXPECT_TRUE(last);
+    EXPECT_EQ(out, data.substr(0, c.sent));
+    CloseSourceFile(*s);
   }
 }
 

@@ -5,7 +5,7 @@ namespace transfertest {
 namespace {
 
 struct SendCase {
-  const char* name;
+  std::string name;
   std::string data;
 };
 
@@ -45,6 +45,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // Larger than the 8 KB read window and the 4 KB output ring.
                       SendCase{"LargerThanWindowAndRing", AllByteValues(36) + "tail"}),
     [](const ::testing::TestParamInfo<SendCase>& p) { return std::string(p.param.name); });
+
+// `length` bytes of every value but 0x1A (CR and LF among them), so a filling byte that slipped
+// out would show.
+std::string WithoutCtrlZ(std::size_t length) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < length; ++i)
+    if (const char c = static_cast<char>(i % 256); c != '\x1A') s.push_back(c);
+  return s;
+}
+
+std::vector<SendCase> SizeCases() {
+  std::vector<SendCase> cases;
+  // Every edge of a block (60), of the read window (8192) and of the block that crosses it
+  // (8160 = 136 blocks), once and twice over.
+  for (std::size_t size : {1, 59, 60, 61, 8159, 8160, 8161, 8190, 8191, 8192, 8193, 16319, 16320, 16321,
+                           16351, 16352, 16353, 20000})
+    cases.push_back({"Bytes" + std::to_string(size), WithoutCtrlZ(size)});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeFile, ::testing::ValuesIn(SizeCases()),
+                         [](const ::testing::TestParamInfo<SendCase>& p) { return p.param.name; });
 
 // Byte i cannot arrive before i character delays have passed since the send began; the whole send
 // ends no sooner than n delays and well within what the timer ticks add.
