@@ -158,6 +158,9 @@ class TAdCustomTerminal : public TApdBaseWinControl, public TAdTerminalHost {
   // bit 30 repeat.
   bool ForwardedKeyDown(win::WORD key, std::uint32_t keyData, vcl::TShiftState shift);
   void CancelMode();
+  // The forwarded key-down takes the place of the form's dialog keys: Enter and Escape go to the
+  // emulator (or cancel a selection), never to a Default or Cancel button.
+  bool WantsKey(win::WORD) const override { return true; }
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override;

@@ -56,6 +56,10 @@ class TarvisTerminals : public TarvisFormTest {
 };
 
 TEST_F(TarvisTerminals, TypedKeysGoOutOnThatSideOnlyEnterAndEscapeIncluded) {
+  // The stored form has no Default or Cancel button; with the Close buttons made so, Enter or
+  // Escape offered to the form would close a side.
+  form->A_CLOSE->SetDefault(true);
+  form->B_CLOSE->SetCancel(true);
   input::TypeText(*form->ApdTerminal1, "abc");
   input::PressKey(*form->ApdTerminal1, vcl::VK_RETURN);
   input::PressKey(*form->ApdTerminal1, vcl::VK_ESCAPE);
@@ -64,8 +68,11 @@ TEST_F(TarvisTerminals, TypedKeysGoOutOnThatSideOnlyEnterAndEscapeIncluded) {
   input::PressKey(*form->ApdTerminal2, vcl::VK_RETURN);
   EXPECT_EQ(farB.read(4), "XYZ\r");
   EXPECT_EQ(farA.readAvailable(200ms), "");
-  // Enter and Escape in a terminal press none of the form's Default or Cancel buttons.
-  EXPECT_EQ(form->ApdProtocol1->ProtocolType(), ptZmodem);
+  input::PressKey(*form->ApdTerminal2, vcl::VK_ESCAPE);
+  EXPECT_EQ(farB.read(1), "\x1b");
+  // Enter and Escape in a terminal press none of the form's buttons.
+  EXPECT_TRUE(form->ApdComPort1->Open());
+  EXPECT_TRUE(form->ApdComPort2->Open());
   EXPECT_TRUE(shown.empty());
 }
 

@@ -22,6 +22,7 @@
 #include "platform/vcl/gui/dialog_service_qt.h"
 #include "platform/vcl/gui/dialogs.h"
 #include "platform/vcl/gui/forms.h"
+#include "platform/vcl/gui/window_host_qt.h"
 
 namespace vcl {
 
@@ -118,7 +119,9 @@ int Run(const std::shared_ptr<Session>& s) {
   return s->result;
 }
 
+// A modal is opening: a drag under way (a selection, a held button) ends before it takes the mouse.
 std::shared_ptr<Session> NewSession(ModalKind kind, const std::string& caption) {
+  detail::CancelModeForModal();
   auto s = std::make_shared<Session>();
   s->kind = kind;
   s->caption = caption;

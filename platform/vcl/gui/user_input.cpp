@@ -33,6 +33,7 @@ Qt::KeyboardModifiers Modifiers(unsigned shift) {
   if (shift & ssShift) m |= Qt::ShiftModifier;
   if (shift & ssCtrl) m |= Qt::ControlModifier;
   if (shift & ssAlt) m |= Qt::AltModifier;
+  if (shift & kKeypad) m |= Qt::KeypadModifier;
   return m;
 }
 
@@ -103,19 +104,35 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
   QApplication::sendEvent(w, &release);
 }
 
-}  // namespace
-
-void ClickAt(TControl& control, int x, int y) {
+// A left-button event at a point of the control, to the child widget under it if any.
+void SendMouse(TControl& control, QEvent::Type type, int x, int y, Qt::MouseButton button,
+               Qt::MouseButtons held) {
   QWidget* w = Target(control);
   QPoint local(x, y);
   QWidget* target = w->childAt(local);
   if (target == nullptr) target = w;
   const QPoint at = target->mapFrom(w, local);
-  const QPoint global = target->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
+  QMouseEvent e(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
+}  // namespace
+
+void ClickAt(TControl& control, int x, int y) {
+  ButtonDownAt(control, x, y);
+  ButtonUpAt(control, x, y);
+}
+
+void ButtonDownAt(TControl& control, int x, int y) {
+  SendMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+}
+
+void DragTo(TControl& control, int x, int y) {
+  SendMouse(control, QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton);
+}
+
+void ButtonUpAt(TControl& control, int x, int y) {
+  SendMouse(control, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
 }
 
 void Click(TControl& control) {
@@ -130,7 +147,8 @@ void Click(TControl& control) {
 void PressKey(TControl& control, win::WORD key, unsigned shift) {
   QWidget* w = Target(control);
   w->setFocus(Qt::OtherFocusReason);
-  SendKey(w, QtKeyOf(key), Modifiers(shift), TextOf(key, shift));
+  const int qtKey = key == VK_RETURN && (shift & kKeypad) ? Qt::Key_Enter : QtKeyOf(key);
+  SendKey(w, qtKey, Modifiers(shift), TextOf(key, shift));
 }
 
 void TypeText(TControl& control, const std::string& text) {

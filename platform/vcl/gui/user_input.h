@@ -20,6 +20,13 @@ void Click(TControl& control);
 void ClickAt(TControl& control, int x, int y);
 // A key pressed and released in the control (virtual key code, optional shift state).
 void PressKey(TControl& control, win::WORD key, unsigned shift = 0);
+// Added to PressKey's shift state: the key of the numeric keypad (its Enter, its digits).
+inline constexpr unsigned kKeypad = 0x100;
+// The left button pressed at a point of the control, the pointer moved there with the button
+// held, and the button let go there (client pixels).
+void ButtonDownAt(TControl& control, int x, int y);
+void DragTo(TControl& control, int x, int y);
+void ButtonUpAt(TControl& control, int x, int y);
 // Types the bytes (code page) one key after another into the control.
 void TypeText(TControl& control, const std::string& text);
 // Picks an item from a combo box's list as a user does (the list is opened and closed).

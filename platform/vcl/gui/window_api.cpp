@@ -80,6 +80,13 @@ void FocusLeft(win::HWND hwnd) {
   win::SendMessage(hwnd, win::WM_KILLFOCUS, 0, 0);
 }
 
+void CancelModeForModal() {
+  const HWND held = captureWindow;
+  if (held == 0) return;
+  win::SendMessage(held, win::WM_CANCELMODE, 0, 0);
+  if (captureWindow == held) ReleaseCapture();
+}
+
 }  // namespace detail
 
 BOOL GetClientRect(HWND hwnd, TRect* rect) {

@@ -70,5 +70,8 @@ void WindowGone(win::HWND hwnd);
 // The widget took or lost the keyboard focus.
 void FocusArrived(win::HWND hwnd);
 void FocusLeft(win::HWND hwnd);
+// A modal window opens: the window holding the mouse capture is told (WM_CANCELMODE) that what
+// it does with the mouse ends, and the capture, if it still holds it, is taken back.
+void CancelModeForModal();
 
 }  // namespace vcl::detail

@@ -326,6 +326,23 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndCaptureIsTheWindows) {
   SetCursorPosForTest(nullptr);
 }
 
+// A box opening ends a drag: the window holding the capture is told and loses it; with no capture
+// nobody is told. The class passes the message to the default procedure, and nothing else changes.
+TEST_F(WindowTest, AModalWindowOpeningCancelsTheModeOfTheWindowHoldingTheCapture) {
+  const win::HWND h = control->Handle();
+  const auto cancels = [&] { return Messages(control->seen, {win::WM_CANCELMODE}).size(); };
+  control->seen.clear();
+  logged.clear();
+  SetCapture(h);
+  EXPECT_EQ(Application->MessageBox("while dragging", "t", MB_OK), IDOK);
+  EXPECT_EQ(cancels(), 1u);
+  EXPECT_EQ(Messages(logged, {win::WM_CANCELMODE}).size(), 1u);
+  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_EQ(Application->MessageBox("no drag", "t", MB_OK), IDOK);
+  EXPECT_EQ(cancels(), 1u);
+  EXPECT_EQ(shown.size(), 2u);
+}
+
 TEST_F(WindowTest, TheClipboardTakesTextUpToItsNul) {
   win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 8);
   std::memcpy(win::GlobalLock(block), "ab\r\ncd", 6);
