@@ -248,6 +248,11 @@ void TBuffer::SetClientSize(std::uint16_t width, std::uint16_t height) {
 }
 
 void TBuffer::UpdateScreen() {
+  ShowPending();
+  PostStatus();
+}
+
+void TBuffer::ShowPending() {
   if (!Screen) return;
   if (!DirtyRect.Empty()) {
     Screen->Invalidate(&DirtyRect, false);
@@ -271,7 +276,6 @@ void TBuffer::UpdateScreen() {
     Screen->RepaintNow();
   }
   MoveCaretIfDue();
-  PostStatus();
 }
 
 void TBuffer::MoveCaretIfDue() {

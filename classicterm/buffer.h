@@ -82,7 +82,10 @@ class TBuffer {
 
   // ---- the bridge to the window ------------------------------------------------------------------
   void MarkDirty(int col, int row);
+  // ShowPending, then the status notice.
   void UpdateScreen();
+  // What the bytes since the last update changed, on the screen: dirty cells, scrolls, the caret.
+  void ShowPending();
   void PostStatus();
   // Moves the caret to the cursor now. The byte handling only notes that the caret is due: it
   // moves once per batch (UpdateScreen) rather than once per byte.

@@ -79,6 +79,14 @@ class TApdCustomTerminal : public TApdBaseWinControl {
   void SetHalfDuplex(bool value);
   void SetBounds(int left, int top, int width, int height) override;
 
+  // ---- Emulator hooks ----------------------------------------------------------------------------
+  // This system has no emulator or keyboard emulator component: nothing can be bound, so both stay
+  // empty, a setting clears the window's hook and every byte takes the plain-text path.
+  vcl::TComponent* Emulator() const { return nullptr; }
+  void SetEmulator(vcl::TComponent* value);
+  vcl::TComponent* KeyBoardEmu() const { return nullptr; }
+  void SetKeyBoardEmu(vcl::TComponent* value);
+
   // ---- Operations --------------------------------------------------------------------------------
   void ClearAll();
   // Shows the bytes as if received (the screen updates at the next batch or paint).

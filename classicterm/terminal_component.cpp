@@ -532,6 +532,16 @@ void TApdCustomTerminal::SetHalfDuplex(bool value) {
   Send(TRM_SETHALFDUPLEX, value ? 1 : 0, 0);
 }
 
+void TApdCustomTerminal::SetEmulator(vcl::TComponent*) {
+  SendPointer(TRM_SETEMUPROC, 0, nullptr);
+  SendPointer(TRM_SETEMUDATA, 0, nullptr);
+}
+
+void TApdCustomTerminal::SetKeyBoardEmu(vcl::TComponent*) {
+  SendPointer(TRM_SETKBDPROC, 0, nullptr);
+  SendPointer(TRM_SETKBDDATA, 0, nullptr);
+}
+
 // ---- operations --------------------------------------------------------------------------------
 
 void TApdCustomTerminal::ClearAll() {

@@ -136,17 +136,20 @@ void TTerminal::DrainInput(std::uint32_t count) {
 }
 
 void TTerminal::PublishBatch() {
-  if (publishDue_) return;  // gathered: the timer shows it
-  const auto now = std::chrono::steady_clock::now();
-  const auto since = now - lastPublish_;
-  if (since >= kPublishPeriod) {
-    lastPublish_ = now;
-    Buffer.UpdateScreen();
-    return;
+  if (!publishDue_) {  // else gathered: the timer shows it
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - lastPublish_;
+    if (since >= kPublishPeriod) {
+      lastPublish_ = now;
+      Buffer.ShowPending();
+    } else {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kPublishPeriod - since);
+      publishDue_ = win::SetTimer(Window, kPublishTimer, static_cast<win::UINT>(wait.count())) != 0;
+      if (!publishDue_) Buffer.ShowPending();  // no timer: shown at once, as without gathering
+    }
   }
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kPublishPeriod - since);
-  publishDue_ = win::SetTimer(Window, kPublishTimer, static_cast<win::UINT>(wait.count())) != 0;
-  if (!publishDue_) Buffer.UpdateScreen();  // no timer: shown at once, as without gathering
+  // Only the painting is gathered: every notice tells where it left the cursor.
+  Buffer.PostStatus();
 }
 
 void TTerminal::PublishNow() {
@@ -154,7 +157,7 @@ void TTerminal::PublishNow() {
   win::KillTimer(Window, kPublishTimer);
   publishDue_ = false;
   lastPublish_ = std::chrono::steady_clock::now();
-  Buffer.UpdateScreen();
+  Buffer.ShowPending();
 }
 
 void TTerminal::CharTyped(std::uint8_t ch) {
@@ -279,10 +282,8 @@ win::LRESULT TTerminal::Handle(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
       return 0;
     }
     case TRM_REFRESH:
-      if (publishDue_)
-        PublishNow();
-      else
-        Buffer.UpdateScreen();
+      PublishNow();
+      Buffer.UpdateScreen();
       return 0;
     case TRM_SETDEFPROC: {
       auto* proc = reinterpret_cast<win::WNDPROC>(TerminalPointerArg(Window));

@@ -72,9 +72,10 @@ class TTerminal : public TBufferScreen {
   void DrainInput(std::uint32_t count);
   // The screen update after a batch of received bytes. A stream of batches is shown at most once a
   // publish period: the first batch after a pause at once, quicker ones gathered in the buffer
-  // (dirty cells and scrolls add up) and shown together when the period ends.
+  // (dirty cells and scrolls add up) and shown together when the period ends. The status notice
+  // is posted for every batch.
   void PublishBatch();
-  // Shows what was gathered now (no-op when nothing waits).
+  // Shows what was gathered now (no-op when nothing waits); posts no status.
   void PublishNow();
   void CharTyped(std::uint8_t ch);
   win::LRESULT SaveRestore(win::WPARAM wParam);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/queue/int_range.h"
+
 std::size_t TAdReceiveQueue::Put(std::size_t n,
                                  const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& fill) {
   std::unique_lock<std::mutex> lock(lock_);
@@ -16,7 +18,8 @@ std::size_t TAdReceiveQueue::Put(std::size_t n,
   if (queue_.Count() >= bound_) return queue_.Count();
   std::uint8_t* tail = queue_.ReserveTail(n);
   const std::int32_t got = fill(tail, std::int32_t(n));
-  queue_.CommitTail(std::size_t(std::clamp<std::int32_t>(got, 0, std::int32_t(n))));
+  // A failed read (fewer waiting than asked) gives a negative code: nothing joins the queue.
+  queue_.CommitTail(std::size_t(IntClamp(0, got, std::int32_t(n))));
   peak_ = std::max(peak_, queue_.Count());
   return queue_.Count();
 }

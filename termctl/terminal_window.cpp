@@ -315,6 +315,10 @@ void TAdCustomTerminal::DrainQueue() {
     try {
       captureStream_->Write(drained_.data(), drained_.size());
     } catch (...) {
+      // A full disk ends the capture as it ends any other write: reported once, not at every
+      // drain (nor from the drains inside the error box's own loop).
+      CloseCapture();
+      capture_ = cmOff;
       captureError = std::current_exception();
     }
   }

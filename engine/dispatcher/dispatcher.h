@@ -264,6 +264,11 @@ class TApdBaseDispatcher {
   std::int32_t InitLog(std::uint32_t bytes);  // 0 or -1002 (no ring yet and 0 bytes)
   void AddLogEntry(std::uint8_t type, std::uint8_t subtype, std::uint32_t data, const void* extra,
                    std::uint32_t extraLength);
+  // Stores one whole entry (header and extra bytes) at the write index, taking the oldest entries
+  // out until it fits; false, and nothing changes, when it is not smaller than the ring.
+  bool WriteLogBytes(const void* bytes, std::uint32_t length);
+  // Takes the oldest entry out of the ring into `entry`; true when the ring is empty (or absent).
+  bool ReadLogEntry(TLogEntry& entry);
   std::int32_t ClearLog();
   void AbortLog();
   void PauseLog();
@@ -311,7 +316,6 @@ class TApdBaseDispatcher {
                   std::uint32_t extraLength = 0);
 
   // Trace and log dumps.
-  bool TakeLogEntry(TLogEntry& entry);
   std::int32_t WriteTraceFile(const char* fileName, bool append, bool inHex, bool allHex);
   std::int32_t WriteLogFile(const char* fileName, bool append, bool inHex, bool allHex);
 

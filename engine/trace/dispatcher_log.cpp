@@ -68,22 +68,30 @@ std::int32_t TApdBaseDispatcher::InitLog(std::uint32_t bytes) {
 void TApdBaseDispatcher::AddLogEntry(std::uint8_t type, std::uint8_t subtype, std::uint32_t data,
                                      const void* extra, std::uint32_t extraLength) {
   win::CriticalSectionLock main(mainLock_);
-  LogRing ring{*recorder_};
-  // Never stored in part: an entry must be smaller than the whole ring.
+  // Never stored in part: an entry must be smaller than the whole ring (WriteLogBytes refuses it).
   const std::uint64_t total = kLogHeaderSize + std::uint64_t{extraLength};
-  if (total >= ring.size()) return;
-  std::uint8_t oldest[kLogHeaderSize];
-  while (recorder_->logFree < total && ring.Take(oldest, nullptr)) {
-  }
-  std::uint8_t header[kLogHeaderSize];
+  if (total >= recorder_->log.size()) return;
+  std::vector<std::uint8_t>& entry = recorder_->logEntry;
+  entry.resize(static_cast<std::size_t>(total));
   const std::uint32_t time = ElapsedMs();
-  header[0] = type;
-  header[1] = subtype;
-  std::memcpy(header + 2, &time, 4);
-  std::memcpy(header + 6, &data, 4);
-  std::memcpy(header + 10, &extraLength, 4);
-  ring.Write(header, kLogHeaderSize);
-  if (extraLength > 0) ring.Write(extra, extraLength);
+  entry[0] = type;
+  entry[1] = subtype;
+  std::memcpy(entry.data() + 2, &time, 4);
+  std::memcpy(entry.data() + 6, &data, 4);
+  std::memcpy(entry.data() + 10, &extraLength, 4);
+  if (extraLength > 0) std::memcpy(entry.data() + kLogHeaderSize, extra, extraLength);
+  WriteLogBytes(entry.data(), static_cast<std::uint32_t>(total));
+}
+
+bool TApdBaseDispatcher::WriteLogBytes(const void* bytes, std::uint32_t length) {
+  win::CriticalSectionLock main(mainLock_);
+  LogRing ring{*recorder_};
+  if (length >= ring.size()) return false;
+  std::uint8_t oldest[kLogHeaderSize];
+  while (recorder_->logFree < length && ring.Take(oldest, nullptr)) {
+  }
+  ring.Write(bytes, length);
+  return true;
 }
 
 std::int32_t TApdBaseDispatcher::ClearLog() {
@@ -98,6 +106,8 @@ void TApdBaseDispatcher::AbortLog() {
   loggingOn_ = false;
   recorder_->log.clear();
   recorder_->log.shrink_to_fit();
+  recorder_->logEntry.clear();
+  recorder_->logEntry.shrink_to_fit();
   recorder_->logWrite = recorder_->logRead = recorder_->logFree = 0;
 }
 
@@ -113,15 +123,15 @@ bool TApdBaseDispatcher::HasLogRing() {
   return !recorder_->log.empty();
 }
 
-bool TApdBaseDispatcher::TakeLogEntry(TLogEntry& entry) {
+bool TApdBaseDispatcher::ReadLogEntry(TLogEntry& entry) {
   win::CriticalSectionLock main(mainLock_);
   LogRing ring{*recorder_};
-  if (ring.size() == 0) return false;
+  if (ring.size() == 0) return true;
   std::uint8_t header[kLogHeaderSize];
-  if (!ring.Take(header, &entry.Extra)) return false;
+  if (!ring.Take(header, &entry.Extra)) return true;
   entry.Type = header[0];
   entry.Subtype = header[1];
   std::memcpy(&entry.Time, header + 2, 4);
   std::memcpy(&entry.Data, header + 6, 4);
-  return true;
+  return false;
 }

@@ -25,4 +25,5 @@ struct TDispatcherRecorder {
   std::uint32_t logWrite = 0;
   std::uint32_t logRead = 0;
   std::uint32_t logFree = 0;
+  std::vector<std::uint8_t> logEntry;  // an entry being put together: grows once, then reused
 };

@@ -178,7 +178,7 @@ std::int32_t TApdBaseDispatcher::WriteLogFile(const char* fileName, bool append,
   file.Write(ErrorText(kLogColumnHeads) + kLineEnd);
   file.Write(ErrorText(kLogUnderlines) + kLineEnd);
   TLogEntry e;
-  while (TakeLogEntry(e)) file.Write(LogLine(e, inHex, allHex));
+  while (!ReadLogEntry(e)) file.Write(LogLine(e, inHex, allHex));
   const std::int32_t result = file.Close();
   AbortLog();
   return result;

@@ -1,9 +1,11 @@
 // The log ring of a dispatcher and the log file written from it. The engine's clock is the test's,
 // and an unopened dispatcher counts its times from 0, so every time in the file is exact.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/trace/dispatcher_recorder.h"
 #include "engine/trace/dispatcher_trace_format.h"
 #include "tests/engine/dispatcher_fixture.h"
 #include "tests/engine/trace_fixture.h"
@@ -137,6 +139,46 @@ TEST(LogFile, AFullRingDropsItsOldestEntriesWholeAndRefusesOnesItCannotHold) {
   const std::vector<std::string> lines = EntryLines(alone.text());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(0, 44), "0000.000  Dispatch  WriteCom      00000055  ");
+}
+
+TEST(LogFile, ReadLogEntryAnswersTrueForAnEmptyRingAndWriteLogBytesRefusesAWholeRing) {
+  ScopedFakeClock clock(0);
+  TApdWin32Dispatcher d(nullptr);
+  TLogEntry e;
+  EXPECT_TRUE(d.ReadLogEntry(e));  // no ring
+  EXPECT_FALSE(d.WriteLogBytes("x", 1));
+  ASSERT_EQ(d.InitLog(40), ecOK);
+  EXPECT_TRUE(d.ReadLogEntry(e));
+  AddEntry(d, 19, 0, 7, "abc");  // 17 bytes
+  AddEntry(d, 19, 0, 8, "de");   // 16: 33 of the 40
+  std::string raw(40, '\0');
+  EXPECT_FALSE(d.WriteLogBytes(raw.data(), 40));
+  ASSERT_FALSE(d.ReadLogEntry(e));
+  EXPECT_EQ(e.Data, 7u);
+  EXPECT_EQ(std::string(e.Extra.begin(), e.Extra.end()), "abc");
+  AddEntry(d, 19, 0, 9, "fghij");  // 19 bytes from index 33: across the end of the ring
+  ASSERT_FALSE(d.ReadLogEntry(e));
+  EXPECT_EQ(e.Data, 8u);
+  ASSERT_FALSE(d.ReadLogEntry(e));
+  EXPECT_EQ(e.Data, 9u);
+  EXPECT_EQ(e.Type, 19);
+  EXPECT_EQ(std::string(e.Extra.begin(), e.Extra.end()), "fghij");
+  EXPECT_TRUE(d.ReadLogEntry(e));
+
+  // A whole entry of 39 bytes (the largest a 40-byte ring holds) written as it stands: the others
+  // make room for it.
+  AddEntry(d, 19, 0, 1, "k");
+  const std::uint32_t extraLength = 25, data = 0x1234;
+  raw.assign(14, '\0');
+  raw[0] = 19;
+  std::memcpy(raw.data() + 6, &data, 4);
+  std::memcpy(raw.data() + 10, &extraLength, 4);
+  raw += std::string(extraLength, 'q');
+  EXPECT_TRUE(d.WriteLogBytes(raw.data(), 39));
+  ASSERT_FALSE(d.ReadLogEntry(e));
+  EXPECT_EQ(e.Data, data);
+  EXPECT_EQ(std::string(e.Extra.begin(), e.Extra.end()), std::string(25, 'q'));
+  EXPECT_TRUE(d.ReadLogEntry(e));
 }
 
 TEST(LogFile, AReceiveOfAWholeRingIsWrittenWhole) {

@@ -132,3 +132,24 @@ TEST_F(ReceiveQueue, ReleaseFreesAWaitingHandlerSoItsDeregistrationReturns) {
 }
 
 }  // namespace
+
+// A block read that fails (more asked than waits) commits nothing; one that succeeds commits what
+// it read, at one less than, exactly and one more than what waits.
+TEST(ReceiveQueueReads, OnlyTheBytesABlockReadDeliveredAreQueued) {
+  disptest::OpenPort port;
+  ASSERT_EQ(port.result, 0);
+  TAdReceiveQueue queue;
+  const auto read = [&](std::uint8_t* dest, std::int32_t n) { return port.d->GetBlock(dest, n); };
+  port.pty.write("abc");
+  ASSERT_TRUE(disptest::PumpUntil([&] { return port.d->InBuffUsed() == 3; }));
+  EXPECT_EQ(queue.Put(4, read), 0u);
+  EXPECT_EQ(queue.Put(2, read), 2u);
+  EXPECT_EQ(queue.Put(2, read), 2u);  // one waits: the read fails whole and the byte stays
+  EXPECT_EQ(port.d->InBuffUsed(), 1u);
+  EXPECT_EQ(queue.Put(1, read), 3u);
+  std::vector<std::uint8_t> out;
+  bool more = true;
+  EXPECT_EQ(queue.Take(out, 100, more), 3u);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
+  EXPECT_FALSE(more);
+}

@@ -110,5 +110,28 @@ TEST_F(TransferTest, CarrierLostDuringTheSendEndsIt) {
   EXPECT_LT(far.Count(), 3000u);
 }
 
+// A port call that raises inside a step (the send's own timer trigger was taken from the port by
+// another of its users) ends the send with that failure; it does not rest waiting for a notice
+// that will never come, and the next send runs whole.
+TEST_F(TransferTest, APortCallThatRaisesInsideAStepEndsTheSendWithItsCode) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("t.txt", std::string(3000, 't')), kSlow);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
+  port_->RemoveTrigger(protocol_->State().TimeoutTrigger);
+  EXPECT_EQ(AwaitFinish(5s), ecBadTriggerHandle);
+  EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecBadTriggerHandle});
+  EXPECT_FALSE(protocol_->InTransfer());
+  far.Stop();
+  EXPECT_LT(far.Count(), 3000u);
+
+  FarReader again(pty_.masterFd());
+  StartSend(folder_.Write("u.txt", "next\r\n"));
+  EXPECT_EQ(AwaitFinish(5s), ecOK);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return again.Count() >= 6; }));
+  again.Stop();
+  EXPECT_EQ(again.Bytes(), "next\r\n");
+}
+
 }  // namespace
 }  // namespace transfertest

@@ -1,6 +1,7 @@
 // Registers the protocol component's stored properties with the form reader.
 #include "transfer/gui/protocol_classes.h"
 
+#include <functional>
 #include <mutex>
 
 #include "engine/port/comport.h"
@@ -43,7 +44,40 @@ char CharValue(const StoredValue& v) {
   return s[0];
 }
 
+TWriteFailAction WriteFailValue(const StoredValue& v) {
+  return v.AsEnum<TWriteFailAction>({{"wfWriteNone", wfWriteNone},
+                                     {"wfWriteFail", wfWriteFail},
+                                     {"wfWriteRename", wfWriteRename},
+                                     {"wfWriteAnyway", wfWriteAnyway},
+                                     {"wfWriteResume", wfWriteResume}});
+}
+
+TAsciiEOLTranslation TranslationValue(const StoredValue& v) {
+  return v.AsEnum<TAsciiEOLTranslation>({{"aetNone", aetNone},
+                                         {"aetStrip", aetStrip},
+                                         {"aetAddCRBefore", aetAddCRBefore},
+                                         {"aetAddLFAfter", aetAddLFAfter}});
+}
+
+TZmodemFileOptions ZmodemFileOptionValue(const StoredValue& v) {
+  return v.AsEnum<TZmodemFileOptions>({{"zfoNoOption", zfoNoOption},
+                                       {"zfoWriteNewerLonger", zfoWriteNewerLonger},
+                                       {"zfoWriteCrc", zfoWriteCrc},
+                                       {"zfoWriteAppend", zfoWriteAppend},
+                                       {"zfoWriteClobber", zfoWriteClobber},
+                                       {"zfoWriteNewer", zfoWriteNewer},
+                                       {"zfoWriteDifferent", zfoWriteDifferent},
+                                       {"zfoWriteProtect", zfoWriteProtect}});
+}
+
 std::uint32_t Unsigned(const StoredValue& v) { return static_cast<std::uint32_t>(v.AsInteger()); }
+
+// A stored setting of a protocol this system does not run, kept in its public field.
+template <class V, class Convert>
+std::function<void(Protocol&, const StoredValue&)> Kept(V Protocol::*field, Convert convert) {
+  return [field, convert](Protocol& p, const StoredValue& v) { p.*field = static_cast<V>(convert(v)); };
+}
+bool Flag(const StoredValue& v) { return v.AsBoolean(); }
 
 }  // namespace
 
@@ -84,8 +118,49 @@ void RegisterProtocolClasses() {
         .Property("AsciiEOLChar", [](Protocol& p, const StoredValue& v) { p.SetAsciiEOLChar(CharValue(v)); })
         .Property("AsciiEOFTimeout",
                   [](Protocol& p, const StoredValue& v) { p.SetAsciiEOFTimeout(Unsigned(v)); })
-        .Property("KermitPadCharacter",
-                  [](Protocol& p, const StoredValue& v) { p.KermitPadCharacter = CharValue(v); })
+        .Reference("StatusDisplay",
+                   [](Protocol& p, vcl::TComponent* c) {
+                     auto* display = dynamic_cast<TApdAbstractStatus*>(c);
+                     if (c != nullptr && display == nullptr)
+                       throw vcl::EReadError("StatusDisplay is not a status display");
+                     p.SetStatusDisplay(display);
+                   })
+        .Reference("ProtocolLog",
+                   [](Protocol& p, vcl::TComponent* c) {
+                     auto* log = dynamic_cast<TApdProtocolLog*>(c);
+                     if (c != nullptr && log == nullptr)
+                       throw vcl::EReadError("ProtocolLog is not a protocol log");
+                     p.SetProtocolLog(log);
+                   })
+        .Property("WriteFailAction",
+                  [](Protocol& p, const StoredValue& v) { p.SetWriteFailAction(WriteFailValue(v)); })
+        .Boolean("IncludeDirectory", &Protocol::SetIncludeDirectory)
+        .Boolean("HonorDirectory", &Protocol::SetHonorDirectory)
+        .Boolean("RTSLowForWrite", &Protocol::SetRTSLowForWrite)
+        .Boolean("AbortNoCarrier", &Protocol::SetAbortNoCarrier)
+        .Boolean("BP2KTransmit", &Protocol::SetBP2KTransmit)
+        .Boolean("AsciiSuppressCtrlZ", &Protocol::SetAsciiSuppressCtrlZ)
+        .Property("AsciiCRTranslation",
+                  [](Protocol& p, const StoredValue& v) { p.SetAsciiCRTranslation(TranslationValue(v)); })
+        .Property("AsciiLFTranslation",
+                  [](Protocol& p, const StoredValue& v) { p.SetAsciiLFTranslation(TranslationValue(v)); })
+        .Property("XYmodemBlockWait", Kept(&Protocol::XYmodemBlockWait, Unsigned))
+        .Property("ZmodemOptionOverride", Kept(&Protocol::ZmodemOptionOverride, Flag))
+        .Property("ZmodemSkipNoFile", Kept(&Protocol::ZmodemSkipNoFile, Flag))
+        .Property("ZmodemFileOption", Kept(&Protocol::ZmodemFileOption, ZmodemFileOptionValue))
+        .Property("ZmodemRecover", Kept(&Protocol::ZmodemRecover, Flag))
+        .Property("Zmodem8K", Kept(&Protocol::Zmodem8K, Flag))
+        .Property("ZmodemFinishRetry", Kept(&Protocol::ZmodemFinishRetry, Unsigned))
+        .Property("KermitMaxLen", Kept(&Protocol::KermitMaxLen, Unsigned))
+        .Property("KermitMaxWindows", Kept(&Protocol::KermitMaxWindows, Unsigned))
+        .Property("KermitSWCTurnDelay", Kept(&Protocol::KermitSWCTurnDelay, Unsigned))
+        .Property("KermitTimeoutSecs", Kept(&Protocol::KermitTimeoutSecs, Unsigned))
+        .Property("KermitPadCharacter", Kept(&Protocol::KermitPadCharacter, CharValue))
+        .Property("KermitPadCount", Kept(&Protocol::KermitPadCount, Unsigned))
+        .Property("KermitTerminator", Kept(&Protocol::KermitTerminator, CharValue))
+        .Property("KermitCtlPrefix", Kept(&Protocol::KermitCtlPrefix, CharValue))
+        .Property("KermitHighbitPrefix", Kept(&Protocol::KermitHighbitPrefix, CharValue))
+        .Property("KermitRepeatPrefix", Kept(&Protocol::KermitRepeatPrefix, CharValue))
         .Event("OnProtocolAccept", &Protocol::OnProtocolAccept)
         .Event("OnProtocolError", &Protocol::OnProtocolError)
         .Event("OnProtocolFinish", &Protocol::OnProtocolFinish)

@@ -159,7 +159,7 @@ void TForm1::Button2Click(vcl::TObject*) {
 }
 
 // On an open port a new number closes it and opens it on that number. When that reopen fails the
-// port is left closed, and the form says so instead of still showing it open.
+// port is left closed on the new number, and the form shows that instead of the old port open.
 void TForm1::comChange(vcl::TObject*) {
   const int number = ChosenComNumber();
   if (number == 0) return;
@@ -170,6 +170,7 @@ void TForm1::comChange(vcl::TObject*) {
       StatusBar1->Panels()[1].SetText("CLOSE");
       ShowPortOpen(false);
     }
+    StatusBar1->Panels()[0].SetText("Com" + std::to_string(ApdComPort1->ComNumber()));
     throw;
   }
   StatusBar1->Panels()[0].SetText("Com" + std::to_string(number));

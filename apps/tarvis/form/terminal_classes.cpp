@@ -64,6 +64,8 @@ void RegisterTerminalClasses() {
         .Property("BlinkTime", [](Terminal& t, const StoredValue& v) { t.SetBlinkTime(Word(v)); })
         .Boolean("PersistentMark", &Terminal::SetPersistentMark)
         .Boolean("HalfDuplex", &Terminal::SetHalfDuplex)
+        .Reference("Emulator", [](Terminal& t, vcl::TComponent* c) { t.SetEmulator(c); })
+        .Reference("KeyBoardEmu", [](Terminal& t, vcl::TComponent* c) { t.SetKeyBoardEmu(c); })
         .Event("OnTerminalStatus", &Terminal::OnTerminalStatus)
         .Event("OnTerminalError", &Terminal::OnTerminalError)
         .Event("OnCursorPosReport", &Terminal::OnCursorPosReport);

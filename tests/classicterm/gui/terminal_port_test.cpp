@@ -171,6 +171,40 @@ TEST_F(TerminalTest, StatusEventsCarryTheCursorAndTheView) {
   EXPECT_EQ(seen.back().bufCol, 1);
 }
 
+// Notices quicker than a frame: the painting waits for the frame, the status does not.
+TEST_F(TerminalTest, EveryNoticePostsItsStatusWhileThePaintingWaitsForTheFrame) {
+  std::vector<int> cols;
+  struct Sink {
+    std::vector<int>* out;
+    void On(vcl::TObject*, std::uint8_t, std::uint8_t c, std::uint16_t, std::uint16_t) { out->push_back(c); }
+  } sink{&cols};
+  input::ProcessMessages();  // the focus's status
+  term->OnTerminalStatus = TTerminalStatusEvent::Of<&Sink::On>(&sink);
+  const win::HWND h = term->Handle();
+  std::this_thread::sleep_for(40ms);  // a pause: the first notice is shown at once
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) std::this_thread::sleep_for(8ms);
+    // One byte per notice, as the dispatcher's notice hands it over.
+    SendTerminalPointer(h, TRM_WRITE, 1, "x");
+    win::SendMessage(h, TRG_AVAIL, 0, 0);
+    const bool inFirstFrame = std::chrono::steady_clock::now() - start < 30ms;
+    vcl::UpdateWindow(h);
+    SCOPED_TRACE("notice " + std::to_string(i));
+    // The first after a pause is shown at once, the others in the frame wait for its end.
+    if (i == 0 || inFirstFrame) {
+      EXPECT_EQ(CellInked(i, 0), i == 0);
+    }
+  }
+  // The frame ends by itself and shows the gathered cells, with no status of its own.
+  EXPECT_TRUE(input::WaitUntil([&] {
+    vcl::UpdateWindow(h);
+    return CellInked(3, 0);
+  }));
+  input::ProcessMessages();
+  EXPECT_EQ(cols, (std::vector<int>{2, 3, 4, 5}));
+}
+
 TEST_F(TerminalTest, SizeSettersKeepTheGridWithinItsLimits) {
   term->SetColumns(80);
   term->SetRows(1000);

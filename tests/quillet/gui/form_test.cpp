@@ -142,6 +142,8 @@ TEST_F(QuilletForm, APortChangeThatFailsToReopenShowsThePortClosed) {
   input::PickItem(*form->com, 1);
   EXPECT_EQ(boxes, std::vector<std::string>{"ie_BadId - Specified comport doesn't exist."});
   EXPECT_FALSE(form->ApdComPort1->Open());
+  EXPECT_EQ(form->ApdComPort1->ComNumber(), 2);
+  EXPECT_EQ(Panel(0), "Com2");  // the port it now stands on, closed
   EXPECT_EQ(Panel(1), "CLOSE");
   EXPECT_FALSE(form->Light1->Lit());
   EXPECT_FALSE(form->Light2->Lit());

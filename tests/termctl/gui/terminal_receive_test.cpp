@@ -179,6 +179,41 @@ TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
   std::remove(path.c_str());
 }
 
+// A full disk (/dev/full) ends the capture at the first failed write: one error box, also while
+// more bytes are drained inside the box's own loop, and every byte still reaches the screen.
+TEST_F(TerminalControl, ACaptureOnAFullDiskReportsOnceAndEnds) {
+  ShowAndOpen();
+  term->SetUseLazyDisplay(false);  // every notice asks for a drain, also while the box is up
+  term->SetCaptureFile("/dev/full");
+  // The file's lock is machine-wide: another capture of /dev/full may hold it for a moment.
+  ASSERT_TRUE(WaitFor([&] {
+    try {
+      term->SetCapture(cmAppend);
+      return true;
+    } catch (const rtl::EInOutError&) {
+      return false;
+    }
+  }));
+  ASSERT_EQ(term->Capture(), cmOn);
+  bool inBox = false;
+  answer = [&](const std::shared_ptr<vcl::ModalSession>& s) {
+    if (!inBox) {
+      inBox = true;
+      far.write("def");
+      EXPECT_TRUE(WaitFor([&] { return Row(1, 6) == "abcdef"; }));
+    }
+    s->Answer(vcl::IDOK);
+  };
+  far.write("abc");
+  ASSERT_TRUE(WaitFor([&] { return !shown.empty() && Row(1, 6) == "abcdef"; }));
+  far.write("ghi");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 9) == "abcdefghi"; }));
+  vcl::input::ProcessMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("/dev/full"), std::string::npos) << shown[0].text;
+  EXPECT_EQ(term->Capture(), cmOff);
+}
+
 TEST_F(TerminalControl, DestroyedWhileDataArrives) {
   ShowAndOpen();
   std::atomic<bool> stop{false};
