@@ -46,7 +46,7 @@ MSG
 fi
 
 binary="$build/apps/$program/$target"
-pids=()       # what this script started: the far ends, then the program; stopped in this order
+pids=()       # what this script started: the far ends, then the program
 followers=()  # the board's echo, which ends by itself once the board has ended
 tmpdir="$(mktemp -d -t serial-suite.XXXXXX)"
 
@@ -70,7 +70,7 @@ stop_all() {
     kill -0 "${pids[@]}" 2>/dev/null || break
     sleep 0.05
   done
-  kill -KILL "${pids[@]}" 2>/dev/null || true
+  ! kill -0 "${pids[@]}" 2>/dev/null || kill -KILL "${pids[@]}" 2>/dev/null || true
   wait "${pids[@]}" "${followers[@]}" 2>/dev/null || true
   pids=()
 }
