@@ -44,12 +44,13 @@ descendants() {
   echo "${out[@]}"
 }
 
-# A process that has ended (gone, or a zombie not yet reaped) counts as ended.
+# A process that has ended (gone, or a zombie not yet reaped) counts as ended. Builtins only: the
+# check runs every 50 ms while the clock runs, on a machine that may be busy.
 running() {
-  local state
-  [ -r "/proc/$1/stat" ] || return 1
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+  line=${line##*) }
+  [ "${line%% *}" != Z ]
 }
 
 now_ms() { echo $(( ${EPOCHREALTIME/./} / 1000 )); }
@@ -77,6 +78,7 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r case sig to expected <<<"$entry"
+  names=""
   ./scripts/run.sh "$program" >"$log" 2>&1 &
   script=$!
 
@@ -117,7 +119,7 @@ for entry in "${cases[@]}"; do
   for _ in $(seq 100); do
     left=""
     running "$script" && left+=" run.sh"
-    for p in $tree; do running "$p" && left+=" $p($(cat "/proc/$p/comm" 2>/dev/null || true))"; done
+    for p in $tree; do running "$p" && left+=" $p"; done
     if [ -z "$left" ]; then
       ended=$(now_ms)
       break
@@ -127,7 +129,8 @@ for entry in "${cases[@]}"; do
   status=0
   wait "$script" || status=$?
   if [ -z "$ended" ]; then
-    fail "still running 5 s after the signal:$left"
+    for p in $left; do [ "$p" = run.sh ] || names+=" $p($(cat "/proc/$p/comm" 2>/dev/null || true))"; done
+    fail "still running 5 s after the signal:$left${names:-}"
     kill -KILL $tree 2>/dev/null || true
   elif ((ended - sent > 2000)); then
     fail "took $((ended - sent)) ms to stop everything"
