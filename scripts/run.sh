@@ -63,10 +63,13 @@ start() {
 }
 
 # Ends what was started: TERM to each, KILL to whatever still runs 1.5 s later, and waits for all.
+# (A wait for the first to end would not do: bash does not report the program's end to it while
+# the main wait for the program is what the signal interrupted.)
 stop_all() {
   ((${#pids[@]})) || return 0
+  local i
   kill -TERM "${pids[@]}" 2>/dev/null || true
-  for _ in $(seq 30); do
+  for ((i = 0; i < 30; i++)); do
     kill -0 "${pids[@]}" 2>/dev/null || break
     sleep 0.05
   done
@@ -75,6 +78,7 @@ stop_all() {
   pids=()
 }
 cleanup() {
+  trap '' INT TERM HUP  # a signal now would only stop the stopping
   stop_all
   rm -rf "$tmpdir"
   return 0
@@ -83,7 +87,6 @@ trap cleanup EXIT
 # A signal ends the program and the far ends, then the script itself by the same signal, so that
 # whoever started it sees why it ended.
 on_signal() {
-  trap '' INT TERM HUP
   cleanup
   trap - EXIT "$1"
   kill -s "$1" $$
@@ -159,4 +162,5 @@ start "$binary" "$@"
 program_pid=${pids[-1]}
 status=0
 wait "$program_pid" || status=$?
+unset 'pids[-1]'  # the program, waited for already
 exit "$status"

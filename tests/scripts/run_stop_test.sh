@@ -126,16 +126,17 @@ for entry in "${cases[@]}"; do
     fi
     sleep 0.05
   done
-  status=0
-  wait "$script" || status=$?
+  before=$failures
   if [ -z "$ended" ]; then
     for p in $left; do [ "$p" = run.sh ] || names+=" $p($(cat "/proc/$p/comm" 2>/dev/null || true))"; done
     fail "still running 5 s after the signal:$left${names:-}"
-    kill -KILL $tree 2>/dev/null || true
+    kill -KILL "$script" $tree 2>/dev/null || true
   elif ((ended - sent > 2000)); then
     fail "took $((ended - sent)) ms to stop everything"
   fi
+  status=0
+  wait "$script" || status=$?
   [ "$status" = "$expected" ] || fail "run.sh ended with $status, not $expected"
-  echo "ok: $case: status $status, all of [$started] ended in $((${ended:-0} - sent)) ms"
+  ((failures > before)) || echo "ok: $case: status $status, all of [$started] ended in $((ended - sent)) ms"
 done
 exit $((failures > 0))
