@@ -8,7 +8,9 @@
 #   lumaro   COM1 at a simulated display board
 #   BUILD_DIR   build folder (default: build)
 #   SKIP_SETUP  1 to skip the package check
-# Further arguments are passed on to the program.
+# Further arguments are passed on to the program. TERM, INT or HUP to the script (a kill, Ctrl-C, the
+# terminal hanging up) ends the program and the far ends, and then the script by the same signal;
+# the program's own exit ends the far ends too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,17 +46,52 @@ MSG
 fi
 
 binary="$build/apps/$program/$target"
-pids=()
+pids=()       # what this script started: the far ends, then the program
+followers=()  # the board's echo, which ends by itself once the board has ended
 tmpdir="$(mktemp -d -t serial-suite.XXXXXX)"
+
+# What this script starts gets TERM when the script goes, so that even a script killed outright
+# (KILL) leaves nothing behind.
+guard=()
+command -v setpriv >/dev/null && guard=(setpriv --pdeathsig TERM)
+
+# Starts a command in the background and records it. It runs in this script's process group, so a
+# Ctrl-C or a hang-up of the terminal reaches it too.
+start() {
+  "${guard[@]}" "$@" &
+  pids+=($!)
+}
+
+# Ends what was started: TERM to each, KILL to whatever still runs 1.5 s later, and waits for all.
+# (A wait for the first to end would not do: bash does not report the program's end to it while
+# the main wait for the program is what the signal interrupted.)
+stop_all() {
+  ((${#pids[@]})) || return 0
+  local i
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for ((i = 0; i < 30; i++)); do
+    kill -0 "${pids[@]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  ! kill -0 "${pids[@]}" 2>/dev/null || kill -KILL "${pids[@]}" 2>/dev/null || true
+  wait "${pids[@]}" "${followers[@]}" 2>/dev/null || true
+  pids=()
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  trap '' INT TERM HUP  # a signal now would only stop the stopping
+  stop_all
   rm -rf "$tmpdir"
   return 0
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# A signal ends the program and the far ends, then the script itself by the same signal, so that
+# whoever started it sees why it ended.
+on_signal() {
+  cleanup
+  trap - EXIT "$1"
+  kill -s "$1" $$
+}
+for sig in INT TERM HUP; do trap "on_signal $sig" "$sig"; done
 
 # Waits until the link file $1 exists (a far end has made its pty), at most 5 s.
 wait_for() {
@@ -68,8 +105,7 @@ wait_for() {
 case "$program" in
   tarvis)
     if [ -z "${COM1:-}" ] && [ -z "${COM2:-}" ]; then
-      socat "pty,raw,echo=0,link=$tmpdir/com1" "pty,raw,echo=0,link=$tmpdir/com2" &
-      pids+=($!)
+      start socat "pty,raw,echo=0,link=$tmpdir/com1" "pty,raw,echo=0,link=$tmpdir/com2"
       if ! wait_for "$tmpdir/com1" || ! wait_for "$tmpdir/com2"; then
         echo "run: the null-modem link (socat) did not start" >&2
         exit 1
@@ -83,8 +119,7 @@ case "$program" in
     ;;
   quillet)
     if [ -z "${COM1:-}" ]; then
-      socat "pty,raw,echo=0,link=$tmpdir/com1" exec:cat &
-      pids+=($!)
+      start socat "pty,raw,echo=0,link=$tmpdir/com1" exec:cat
       if ! wait_for "$tmpdir/com1"; then
         echo "run: the simulated echo board (socat) did not start" >&2
         exit 1
@@ -97,8 +132,7 @@ case "$program" in
   lumaro)
     if [ -z "${COM1:-}" ]; then
       board_log="$tmpdir/board.log"
-      "$build/tools/display_board/display_board" >"$board_log" 2>&1 &
-      pids+=($!)
+      start "$build/tools/display_board/display_board" >"$board_log" 2>&1
       # The board's first line is the device path of its port.
       path=""
       for _ in $(seq 50); do
@@ -116,11 +150,17 @@ case "$program" in
       echo "run: COM1 is not set; started a simulated display board on $COM1 and set COM1=$COM1."
       echo "run: choose COM1 in Lumaro and press OPEN; set COM1 yourself to use a real board."
       # What the board receives is shown here, prefixed "[board]"; the echo ends with the board.
-      tail -n +2 -s 0.2 --pid="${pids[-1]}" -f "$board_log" | sed -u 's/^/[board] /' &
+      "${guard[@]}" tail -n +2 -s 0.2 --pid="${pids[-1]}" -f "$board_log" | sed -u 's/^/[board] /' &
+      followers+=($!)
     fi
     ;;
 esac
 
+# The program runs in the background while the script waits for it, so that a signal to the script
+# is handled at once rather than when the program ends.
+start "$binary" "$@"
+program_pid=${pids[-1]}
 status=0
-"$binary" "$@" || status=$?
+wait "$program_pid" || status=$?
+unset 'pids[-1]'  # the program, waited for already
 exit "$status"

@@ -1,4 +1,5 @@
-// The texts of the operating system's error numbers that the engine shows.
+// The texts of the operating system's error numbers that the engine shows, and the refused open's
+// text that names the device.
 #include "engine/errors/system_messages.h"
 
 #include <algorithm>
@@ -54,4 +55,10 @@ std::string SystemMessageText(std::uint32_t errorNumber) {
   auto it = std::lower_bound(std::begin(kMessages), std::end(kMessages), errorNumber,
                              [](const SystemMessage& m, std::uint32_t n) { return m.number < n; });
   return it != std::end(kMessages) && it->number == errorNumber ? it->text : std::string();
+}
+
+std::string PermissionRefusedText(const std::string& device, const std::string& group) {
+  std::string text = "Permission to open " + device + " was refused.";
+  if (!group.empty()) text += " Its group " + group + " may read and write it.";
+  return text;
 }

@@ -240,6 +240,11 @@ class TApdCustomComPort : public TApdBaseComponent {
   // The dispatcher when the port is open, else none (for the status reads).
   TApdBaseDispatcher* OpenDispatcher() const;
   std::int32_t Check(std::int32_t code) const;
+  // "\\.\COMn" for ComNumber n, the name the device layer opens.
+  std::string DeviceName() const;
+  // A refused open raises the text naming the device and the group that may open it (the code's
+  // own text names neither); like Check, nothing while loading.
+  void CheckPermissionRefused() const;
   // Runs fn on the main thread; from the dispatcher thread (a handler) while it waits.
   void RunOnMainThread(const std::function<void()>& fn);
 

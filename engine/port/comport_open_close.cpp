@@ -6,10 +6,13 @@
 #include "engine/dispatcher/dispatcher.h"
 #include "engine/errors/error_codes.h"
 #include "engine/errors/errors.h"
+#include "engine/errors/system_messages.h"
 #include "engine/port/port_prompt.h"
 #include "engine/helpers/timing.h"
 #include "engine/dispatcher/win32_dispatcher.h"
+#include "platform/comm/comm.h"
 #include "platform/vcl/core/application_hooks.h"
+#include "platform/vcl/core/component.h"
 #include "platform/win/kernel.h"
 #include "platform/win/messages.h"
 #include "platform/win/thread.h"
@@ -107,8 +110,17 @@ TApdBaseDispatcher* TApdCustomComPort::CreateDispatcher() {
   return new TApdWin32Dispatcher(this);
 }
 
+std::string TApdCustomComPort::DeviceName() const { return "\\\\.\\COM" + std::to_string(comNumber_); }
+
+void TApdCustomComPort::CheckPermissionRefused() const {
+  if (vcl::IsLoading(this)) return;
+  const std::string path = win::CommDevicePath(DeviceName());
+  throw rtl::EInOutError(PermissionRefusedText(path, win::CommDeviceReadWriteGroup(path)),
+                         -ecPermissionRefused);
+}
+
 std::int32_t TApdCustomComPort::OpenDevice() {
-  const std::string name = "\\\\.\\COM" + std::to_string(comNumber_);
+  const std::string name = DeviceName();
   std::uint32_t options = 0;
   if (dtr_) options |= dopDTROn;
   if (rts_) options |= dopRTSOn;
@@ -157,6 +169,7 @@ void TApdCustomComPort::DoOpen() {
       r = ecBadId;
     }
     if (r != 0) {
+      if (r == ecPermissionRefused) CheckPermissionRefused();
       Check(r);  // raises, except while loading
       AbandonOpen(false);
       return;

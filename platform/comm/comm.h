@@ -200,6 +200,10 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* 
 
 // "\\.\COMn" / "COMn" -> $COMn or /dev/ttyS<n-1>; anything else unchanged.
 std::string CommDevicePath(const std::string& name);
+// The name of the device's group when that group may both read and write it (the group a user
+// joins to open it, "dialout" for the usual serial devices); empty when it may not, or the device
+// or its group is unknown.
+std::string CommDeviceReadWriteGroup(const std::string& path);
 
 BOOL SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);  // sizes are advisory: TRUE
 BOOL GetCommState(HANDLE h, DCB* dcb);

@@ -1,4 +1,8 @@
 // Opening and closing the port on a pty: settings, failures, notices, moving the port, loading.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -154,22 +158,48 @@ TEST_F(ComPortOpenClose, FailedOpensRaiseTheirTextsAndLeaveThePortClosedAsItWas)
   EXPECT_EQ(again->PortState(), psOpen);
 }
 
-// A user who may not open the device is told so, not that another program holds it.
-TEST_F(ComPortOpenClose, AUserWithoutPermissionIsToldPermissionWasRefused) {
-  ASSERT_TRUE(testsupport::RestrictToRoot(far.pty.slavePath()) || ::geteuid() != 0);
-  auto report = testsupport::RunAsUnprivilegedUser([] {
-    auto p = MakePort(41);
-    try {
-      p->SetOpen(true);
-    } catch (const rtl::EInOutError& e) {
-      return e.Message + "|" + std::to_string(e.ErrorCode) + (p->Open() ? "|open" : "|closed");
-    } catch (const std::exception& e) {
-      return std::string("another error: ") + e.what();
-    }
-    return std::string("opened");
-  });
-  if (!report) GTEST_SKIP() << "needs root, and the user nobody, to try as an ordinary user";
-  EXPECT_EQ(*report, "Permission to open the device was refused. |75|closed");
+// A user who may not open the device is told so, not that another program holds it: the box names
+// the device, and the group to join when the device's group may read and write it.
+TEST_F(ComPortOpenClose, AUserWithoutPermissionIsToldWhichDeviceAndWhichGroupMayOpenIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the device away and try as an ordinary user";
+  auto gidOf = [](const char* name) {
+    const group* g = ::getgrnam(name);
+    return g != nullptr ? g->gr_gid : 0;
+  };
+  const gid_t dialout = gidOf("dialout"), tty = gidOf("tty");
+  ASSERT_TRUE(dialout != 0 && tty != 0) << "a Debian system has the groups dialout and tty";
+  const std::string path = far.pty.slavePath();
+  const std::string refused = "Permission to open " + path + " was refused.";
+  struct Case {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"only root may", 0, 0600, refused},
+      {"group dialout may read and write", dialout, 0660,
+       refused + " Its group dialout may read and write it."},
+      {"group tty may only write, as on a terminal", tty, 0620, refused},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ASSERT_EQ(::chown(path.c_str(), 0, tc.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), tc.mode), 0);
+    auto report = testsupport::RunAsUnprivilegedUser([] {
+      auto p = MakePort(41);
+      try {
+        p->SetOpen(true);
+      } catch (const rtl::EInOutError& e) {
+        return vcl::ErrorBoxText(e) + "|" + std::to_string(e.ErrorCode) + (p->Open() ? "|open" : "|closed");
+      } catch (const std::exception& e) {
+        return std::string("another error: ") + e.what();
+      }
+      return std::string("opened");
+    });
+    if (!report) GTEST_SKIP() << "needs the user nobody, to try as an ordinary user";
+    EXPECT_EQ(*report, tc.box + "|75|closed");
+  }
 }
 
 TEST_F(ComPortOpenClose, ComNumberZeroAsksThePromptForANumber) {

@@ -1,4 +1,4 @@
-// display_board: a simulated display board on a pseudo-terminal.
+// display_board (installed as lumaro-board): a simulated display board on a pseudo-terminal.
 // The first line on stdout is the device path of the board's port; open it as the program's COM
 // port (COM1=<path>). Every frame the board receives is printed; the clear command is answered with
 // the board's reply. SIGINT, SIGTERM or SIGHUP end it.
@@ -43,13 +43,15 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-void Usage() {
-  std::fputs(
-      "usage: display_board [--reply BODY]\n"
-      "  Opens a pseudo-terminal and plays a display board on it. The first line printed is the\n"
-      "  device path to use as the program's port, e.g. COM1=<path>.\n"
-      "  --reply BODY  what the board's reply holds between its 'R' and 0x04 (default OK)\n",
-      stderr);
+// Named as it was started: display_board in the build folder, lumaro-board once installed.
+void Usage(const char* program) {
+  const char* slash = std::strrchr(program, '/');
+  std::fprintf(stderr,
+               "usage: %s [--reply BODY]\n"
+               "  Opens a pseudo-terminal and plays a display board on it. The first line printed is the\n"
+               "  device path to use as the program's port, e.g. COM1=<path>.\n"
+               "  --reply BODY  what the board's reply holds between its 'R' and 0x04 (default OK)\n",
+               slash != nullptr ? slash + 1 : program);
 }
 
 // Watches the slave's device node, so that after a hang-up the board waits for the next open
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--reply") == 0 && i + 1 < argc) {
       replyBody = argv[++i];
     } else {
-      Usage();
+      Usage(argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
