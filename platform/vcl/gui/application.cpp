@@ -291,8 +291,9 @@ TApplication& InitApplication(int argc, char** argv) {
     StyleApplication();
     // The system's sounds ring the display's bell (from the main thread, where Qt may reach it).
     win::SetMessageBeepHook([](win::UINT) {
-      QMetaObject::invokeMethod(
-          qApp, [] { QApplication::beep(); }, Qt::AutoConnection);
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QApplication::beep(); }, Qt::AutoConnection);
     });
   }
   if (Application == nullptr) Application = new TApplication();
