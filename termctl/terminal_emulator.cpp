@@ -1,4 +1,4 @@
-// The emulator base: linking with a terminal control, sending typed bytes, the BEL sound.
+// The emulator base: linking with a terminal control, sending typed bytes.
 #include "termctl/terminal_emulator.h"
 
 #include "engine/port/comport.h"
@@ -45,13 +45,3 @@ void TAdTerminalEmulator::Notification(vcl::TComponent* component, vcl::TOperati
   }
   TApdBaseComponent::Notification(component, operation);
 }
-
-namespace {
-void (*beepHandler)() = nullptr;
-}
-
-void MessageBeepAsterisk() {
-  if (beepHandler != nullptr) beepHandler();
-}
-
-void SetMessageBeepHandler(void (*handler)()) { beepHandler = handler; }

@@ -73,8 +73,3 @@ class TAdTerminalEmulator : public TApdBaseComponent {
  private:
   TAdTerminalHost* terminal_ = nullptr;
 };
-
-// The system's sound for a received BEL (asterisk). Replaceable, so a program can route it to the
-// desktop's sound and tests can count it; the default makes no sound.
-void MessageBeepAsterisk();
-void SetMessageBeepHandler(void (*handler)());

@@ -32,7 +32,13 @@ void TAdCustomTerminal::CreateParams(vcl::TCreateParams& params) {
   TApdBaseWinControl::CreateParams(params);
   hasHorzBar_ = horzBarNeeded_;
   hasVertBar_ = vertBarNeeded_ || ScrollbackRows() > Rows();
-  if (borderStyle_ == tbsSingle) params.Style |= win::WS_BORDER;
+  // A single border is a line; on a 3D control it is drawn as the sunken client edge instead.
+  if (borderStyle_ == tbsSingle) {
+    if (ctl3D_)
+      params.ExStyle |= win::WS_EX_CLIENTEDGE;
+    else
+      params.Style |= win::WS_BORDER;
+  }
   if (hasHorzBar_) params.Style |= win::WS_HSCROLL;
   if (hasVertBar_) params.Style |= win::WS_VSCROLL;
 }

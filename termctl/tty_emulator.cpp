@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win/sound.h"
 #include "termctl/screen_buffer.h"
 
 TAdTTYEmulator::TAdTTYEmulator(vcl::TComponent* owner)
@@ -45,7 +46,7 @@ void TAdTTYEmulator::ProcessIncoming(const std::uint8_t* bytes, int count) {
     }
     switch (c) {
       case 0x07:
-        MessageBeepAsterisk();
+        win::MessageBeep(win::MB_ICONASTERISK);
         break;
       case 0x08:
         b.CursorLeft();

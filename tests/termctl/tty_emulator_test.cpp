@@ -3,21 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/sound.h"
 #include "tests/engine/comport_fixture.h"
 #include "tests/termctl/emulator_fixture.h"
 
 namespace {
 
 int beeps = 0;
-void CountBeep() { ++beeps; }
 
 struct TtyEmulator : ::testing::Test, EmulatorOnHost {
   TtyEmulator() {
     beeps = 0;
-    SetMessageBeepHandler(&CountBeep);
+    bell = win::SetMessageBeepHook([](win::UINT type) { beeps += type == win::MB_ICONASTERISK; });
     host.surface.clip = {0, 0, 80 * 8, 24 * 16};
   }
-  ~TtyEmulator() override { SetMessageBeepHandler(nullptr); }
+  ~TtyEmulator() override { win::SetMessageBeepHook(bell); }
+  win::MessageBeepHook bell;
   // Paints until nothing is left to paint (a pending cursor move included).
   void PaintNow() {
     host.surface.Reset();

@@ -22,6 +22,7 @@
 #include "platform/vcl/gui/dialogs.h"
 #include "platform/vcl/gui/forms.h"
 #include "platform/win/messages.h"
+#include "platform/win/sound.h"
 #include "platform/win/thread.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -288,6 +289,12 @@ TApplication& InitApplication(int argc, char** argv) {
     new QApplication(qtArgc, qtArgv.data());
     g_startingQt = false;
     StyleApplication();
+    // The system's sounds ring the display's bell (from the main thread, where Qt may reach it).
+    win::SetMessageBeepHook([](win::UINT) {
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QApplication::beep(); }, Qt::AutoConnection);
+    });
   }
   if (Application == nullptr) Application = new TApplication();
   return *Application;

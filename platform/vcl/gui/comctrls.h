@@ -114,6 +114,9 @@ class TStatusBar : public TWinControl {
 
   // A panel changed: draw again.
   void PanelsChanged();
+  // Where the text of panel `index` is drawn (and clipped), in the bar's pixels; the simple
+  // panel's when SimplePanel is set.
+  TRect PanelTextRect(int index) const;
 
  private:
   std::unique_ptr<TStatusPanels> panels_;

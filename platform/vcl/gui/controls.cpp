@@ -96,8 +96,10 @@ class EventBridge : public QObject {
       if (me->modifiers() & Qt::ControlModifier) k |= win::MK_CONTROL;
       return k;
     };
+    WindowHost* window = ControlAccess::Window(cc);
+    const int frame = window != nullptr ? window->FrameWidth() : 0;
     auto pos = [&](QMouseEvent* me) {
-      const QPoint p = LocalPos(watched, me);
+      const QPoint p = LocalPos(watched, me) - QPoint(frame, frame);  // client pixels
       return win::MAKELPARAM(std::clamp(p.x(), -32768, 32767), std::clamp(p.y(), -32768, 32767));
     };
     switch (event->type()) {
@@ -363,13 +365,25 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   const QImage& image = host_.Image().image;
-  p.drawImage(0, 0, image);
+  window = cc != nullptr && cc->HandleAllocated() ? ControlAccess::Window(*cc) : nullptr;
+  // A window's client sits inside its frame; the image holds the client from its top left.
+  const int frame = window != nullptr ? window->FrameWidth() : 0;
+  const QRect inside = rect().adjusted(frame, frame, -frame, -frame);
+  const QRect shown = QRect(inside.topLeft(), image.size()).intersected(inside);
+  p.drawImage(shown.topLeft(), image, QRect(QPoint(0, 0), shown.size()));
   // A control larger than its image (the image is at most a screen): the rest in the background.
-  if (testAttribute(Qt::WA_OpaquePaintEvent) && (image.width() < width() || image.height() < height())) {
-    const QRegion rest = QRegion(rect()) - QRegion(image.rect());
+  if (testAttribute(Qt::WA_OpaquePaintEvent) && shown != inside) {
+    const QRegion rest = QRegion(inside) - QRegion(shown);
     for (const QRect& r : rest) p.fillRect(r, palette().window());
   }
-  if (cc != nullptr && cc->HandleAllocated()) DrawCaret(cc->Handle(), p);
+  if (window != nullptr) {
+    p.save();
+    p.setClipRect(inside);
+    p.translate(frame, frame);
+    DrawCaret(cc->Handle(), p);
+    p.restore();
+    window->DrawFrame(p);
+  }
 }
 
 bool CanvasWidget::event(QEvent* event) {

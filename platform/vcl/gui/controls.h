@@ -302,7 +302,10 @@ class TGraphicControl : public TControl {
 // What a custom control asks of its window before the window is made.
 struct TCreateParams {
   std::string WinClassName;  // a registered window class; empty: the platform's class for controls
-  win::DWORD Style = 0;      // GWL_STYLE: WS_HSCROLL, WS_VSCROLL and the class's own low 16 bits
+  // GWL_STYLE: WS_BORDER (a one-pixel line around the client), WS_HSCROLL, WS_VSCROLL and the
+  // class's own low 16 bits.
+  win::DWORD Style = 0;
+  win::DWORD ExStyle = 0;  // WS_EX_CLIENTEDGE: a sunken two-pixel edge around the client
 };
 
 // A windowed control that paints itself through its canvas and takes the keyboard.

@@ -1,6 +1,7 @@
 // The window of a custom control: making and destroying it, the subclass that routes its messages
 // through WndProc, the platform's class for controls, and the window's update area and scroll bars.
 #include <QGuiApplication>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -89,11 +90,42 @@ WindowHost::~WindowHost() {
   for (auto& b : bars_) delete b.widget.data();
 }
 
+void WindowHost::SetFrame(win::DWORD style, win::DWORD exStyle) {
+  border_ = (style & win::WS_BORDER) != 0;
+  clientEdge_ = (exStyle & win::WS_EX_CLIENTEDGE) != 0;
+}
+
+void WindowHost::DrawFrame(QPainter& p) const {
+  const QWidget* w = WidgetOf(&control_);
+  if (w == nullptr) return;
+  QRect r = w->rect();
+  // The line first, outermost; then the edge: shadow above a highlight, the dark shadow above the
+  // light one, so the client lies sunk into the face.
+  if (border_) {
+    p.setPen(ToQColor(clWindowFrame));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    r.adjust(1, 1, -1, -1);
+  }
+  if (!clientEdge_) return;
+  auto ring = [&](const QRect& at, TColor topLeft, TColor bottomRight) {
+    p.setPen(ToQColor(topLeft));
+    p.drawLine(at.left(), at.top(), at.right() - 1, at.top());
+    p.drawLine(at.left(), at.top(), at.left(), at.bottom() - 1);
+    p.setPen(ToQColor(bottomRight));
+    p.drawLine(at.left(), at.bottom(), at.right(), at.bottom());
+    p.drawLine(at.right(), at.top(), at.right(), at.bottom());
+  };
+  ring(r, clBtnShadow, clBtnHighlight);
+  ring(r.adjusted(1, 1, -1, -1), cl3DDkShadow, cl3DLight);
+}
+
 int WindowHost::ClientWidth() const {
-  return std::max(0, control_.Width() - (bars_[1].shown ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0));
+  return std::max(0, control_.Width() - 2 * FrameWidth() -
+                         (bars_[1].shown ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0));
 }
 int WindowHost::ClientHeight() const {
-  return std::max(0, control_.Height() - (bars_[0].shown ? win::GetSystemMetrics(win::SM_CYHSCROLL) : 0));
+  return std::max(0, control_.Height() - 2 * FrameWidth() -
+                         (bars_[0].shown ? win::GetSystemMetrics(win::SM_CYHSCROLL) : 0));
 }
 
 void WindowHost::Invalidate(const TRect* rect, bool erase) {
@@ -253,11 +285,12 @@ void WindowHost::SyncBarWidget(int bar) {
 
 void WindowHost::PlaceBars() {
   const int thick = win::GetSystemMetrics(win::SM_CXVSCROLL);
-  const int w = control_.Width(), h = control_.Height();
+  const int f = FrameWidth();
+  const int w = control_.Width() - 2 * f, h = control_.Height() - 2 * f;
   if (QScrollBar* v = bars_[1].widget.data())
-    v->setGeometry(w - thick, 0, thick, std::max(0, h - (bars_[0].shown ? thick : 0)));
+    v->setGeometry(f + w - thick, f, thick, std::max(0, h - (bars_[0].shown ? thick : 0)));
   if (QScrollBar* hb = bars_[0].widget.data())
-    hb->setGeometry(0, h - thick, std::max(0, w - (bars_[1].shown ? thick : 0)), thick);
+    hb->setGeometry(f, f + h - thick, std::max(0, w - (bars_[1].shown ? thick : 0)), thick);
 }
 
 }  // namespace detail
@@ -287,6 +320,7 @@ win::HWND TCustomControl::Handle() {
   }
   creatingHandle_ = true;
   window_ = std::make_unique<detail::WindowHost>(*this);
+  window_->SetFrame(params.Style, params.ExStyle);
   if (params.Style & win::WS_VSCROLL) window_->Bar(SB_VERT).info.nMax = 100;
   if (params.Style & win::WS_HSCROLL) window_->Bar(SB_HORZ).info.nMax = 100;
   const win::HWND h =

@@ -103,12 +103,16 @@ QFont ToQFont(const TFont& font) {
   q.setItalic((font.Style() & fsItalic) != 0);
   q.setUnderline((font.Style() & fsUnderline) != 0);
   q.setStrikeOut((font.Style() & fsStrikeOut) != 0);
-  // The stored layouts were made for faces narrower than DejaVu Sans (MS Sans Serif averages 5
-  // pixels a character at 11 pixels, as DejaVu Sans Condensed does): the sans faces are condensed.
-  if (face.find("narrow") != std::string::npos || face.find("condensed") != std::string::npos)
+  // The stored layouts were made for a narrow bitmap face whose glyphs sit on whole pixels: the
+  // sans faces take DejaVu Sans Condensed, the narrowest DejaVu, hinted fully so that every
+  // advance is a whole pixel whatever the display's own settings. Normal DejaVu Sans (or a face
+  // scaled to semi-condensed) leaves "BR115200" 7 pixels short of a 50-pixel status panel.
+  if (families.front() == kSans) {
     q.setStretch(QFont::Condensed);
-  else if (families.front() == kSans)
-    q.setStretch(QFont::SemiCondensed);
+    q.setHintingPreference(QFont::PreferFullHinting);
+  } else if (face.find("narrow") != std::string::npos || face.find("condensed") != std::string::npos) {
+    q.setStretch(QFont::Condensed);
+  }
   if (families.front() == kMono) q.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
   return q;
 }

@@ -40,7 +40,8 @@ QString ToQString(std::string_view ansi);
 std::string FromQString(const QString& text);
 
 // The Qt font for one of ours: face mapped (fixed faces to DejaVu Sans Mono, UI faces to DejaVu
-// Sans, Thai faces and the Thai character set to a Thai face), pixel size from Height.
+// Sans Condensed fully hinted, Thai faces and the Thai character set to a Thai face), pixel size
+// from Height.
 QFont ToQFont(const TFont& font);
 int FontPixelSize(const TFont& font);
 

@@ -6,6 +6,7 @@
 #include "platform/vcl/gui/control_access_qt.h"
 #include "platform/vcl/gui/dialog_service_qt.h"
 #include "platform/vcl/gui/forms.h"
+#include "platform/vcl/gui/graphics.h"
 
 namespace vcl {
 
@@ -19,6 +20,17 @@ bool SaveScreenshot(TControl& control, const std::string& path) {
     return detail::SaveWidgetPng(w, path, &caption);
   }
   return detail::SaveWidgetPng(w, path, nullptr);
+}
+
+void ShownPicture(TControl& control, TBitmap& picture) {
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  control.Repaint();
+  QWidget* w = detail::WidgetOf(&control);
+  if (w == nullptr) return picture.Assign(nullptr);
+  const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  picture.SetSize(shown.width(), shown.height());
+  picture.Canvas().Surface().image = shown;
 }
 
 }  // namespace vcl

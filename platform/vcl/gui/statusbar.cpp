@@ -13,6 +13,24 @@ using detail::WidgetOf;
 
 namespace {
 
+// The field of panel `index` (-1: the simple panel), bevel included.
+QRect FieldOf(const TStatusBar& bar, int index) {
+  const int top = 2, bottom = bar.Height() - 1;
+  if (index < 0) return QRect(0, top, bar.Width() - 1, bottom - top);
+  int x = 0;
+  for (int i = 0;; ++i) {
+    const TStatusPanel& panel = bar.Panels()[i];
+    const bool last = i == bar.Panels().Count() - 1;
+    // The last panel reaches to the bar's right end, so its text is not cut at its stored width.
+    const int w = last ? std::max(panel.Width(), bar.Width() - x) : panel.Width();
+    if (i == index) return QRect(x, top, w - 2, bottom - top);
+    x = ClampCoordinate(std::int64_t{x} + w);
+  }
+}
+
+// Where a field's text is drawn, and clipped.
+QRect InnerOf(const QRect& field) { return field.adjusted(2, 1, -2, -1); }
+
 // Draws the panels as sunken (or raised) fields with their texts, clipped to the panel.
 class StatusWidget : public QWidget {
  public:
@@ -36,7 +54,7 @@ class StatusWidget : public QWidget {
         p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         p.drawLine(r.right(), r.top(), r.right(), r.bottom());
       }
-      const QRect inner = r.adjusted(2, 1, -2, -1);
+      const QRect inner = InnerOf(r);
       p.save();
       p.setClipRect(inner);
       p.setPen(text);
@@ -46,18 +64,12 @@ class StatusWidget : public QWidget {
       p.drawText(inner, static_cast<int>(h | Qt::AlignVCenter), detail::ToQString(caption));
       p.restore();
     };
-    const int top = 2, bottom = height() - 1;
     if (bar_.SimplePanel()) {
-      field(QRect(0, top, width() - 1, bottom - top), pbLowered, taLeftJustify, bar_.SimpleText());
+      field(FieldOf(bar_, -1), pbLowered, taLeftJustify, bar_.SimpleText());
     } else {
-      int x = 0;
       for (int i = 0; i < bar_.Panels().Count(); ++i) {
         const TStatusPanel& panel = bar_.Panels()[i];
-        const bool last = i == bar_.Panels().Count() - 1;
-        // The last panel reaches to the bar's right end, so its text is not cut at its stored width.
-        const int w = last ? std::max(panel.Width(), width() - x) : panel.Width();
-        field(QRect(x, top, w - 2, bottom - top), panel.Bevel(), panel.Alignment(), panel.Text());
-        x = ClampCoordinate(std::int64_t{x} + w);
+        field(FieldOf(bar_, i), panel.Bevel(), panel.Alignment(), panel.Text());
       }
     }
     TForm* form = bar_.ParentForm();
@@ -78,6 +90,12 @@ class StatusWidget : public QWidget {
 };
 
 }  // namespace
+
+TRect TStatusBar::PanelTextRect(int index) const {
+  if (!simplePanel_) (void)panels_->Items(index);  // an index out of range raises
+  const QRect r = InnerOf(FieldOf(*this, simplePanel_ ? -1 : index));
+  return Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
 
 void TStatusPanel::SetText(const std::string& text) {
   if (text == text_) return;

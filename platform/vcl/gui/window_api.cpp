@@ -45,7 +45,7 @@ void UpdateCaretArea() {
   Caret& c = TheCaret();
   if (WindowHost* h = HostOf(c.hwnd))
     if (QWidget* w = WidgetOf(&h->Control()))
-      w->update(c.x, c.y, std::max(1, c.width), std::max(1, c.height));
+      w->update(c.x + h->FrameWidth(), c.y + h->FrameWidth(), std::max(1, c.width), std::max(1, c.height));
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ BOOL ScreenToClient(HWND hwnd, TPoint* point) {
   WindowHost* h = HostOf(hwnd);
   QWidget* w = h != nullptr ? WidgetOf(&h->Control()) : nullptr;
   if (w == nullptr || point == nullptr) return win::FALSE;
-  const QPoint p = w->mapFromGlobal(QPoint(point->X, point->Y));
+  const QPoint p = w->mapFromGlobal(QPoint(point->X, point->Y)) - QPoint(h->FrameWidth(), h->FrameWidth());
   *point = TPoint{p.x(), p.y()};
   return win::TRUE;
 }
@@ -379,7 +379,7 @@ BOOL ClientToScreen(HWND hwnd, TPoint* point) {
   WindowHost* h = HostOf(hwnd);
   QWidget* w = h != nullptr ? WidgetOf(&h->Control()) : nullptr;
   if (w == nullptr || point == nullptr) return win::FALSE;
-  const QPoint p = w->mapToGlobal(QPoint(point->X, point->Y));
+  const QPoint p = w->mapToGlobal(QPoint(point->X + h->FrameWidth(), point->Y + h->FrameWidth()));
   *point = TPoint{p.x(), p.y()};
   return win::TRUE;
 }

@@ -28,7 +28,14 @@ class WindowHost {
   TCustomControl& Control() { return control_; }
   win::HWND Handle() const { return control_.handle_; }
 
-  // Client size: the control less the shown scroll bars.
+  // The frame that the window's styles ask for, inside the control's box around the client and its
+  // scroll bars: WS_BORDER a one-pixel line, WS_EX_CLIENTEDGE a sunken two-pixel edge (both: three).
+  void SetFrame(win::DWORD style, win::DWORD exStyle);
+  int FrameWidth() const { return (border_ ? 1 : 0) + (clientEdge_ ? 2 : 0); }
+  void DrawFrame(QPainter& painter) const;
+
+  // Client size: the control less its frame and the shown scroll bars. The client's top left is
+  // (FrameWidth, FrameWidth) in the control's widget.
   int ClientWidth() const;
   int ClientHeight() const;
 
@@ -56,6 +63,8 @@ class WindowHost {
   ScrollBarState bars_[2];
   int sentWidth_ = -1;
   int sentHeight_ = -1;
+  bool border_ = false;
+  bool clientEdge_ = false;
 };
 
 // Handle -> host of a live control window.

@@ -68,6 +68,36 @@ TEST_F(QuilletForm, ChoosingAPortThenARateOpensThePortAtThatRate) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// What a light shows is what it paints: the middle pixel of its picture.
+TEST_F(QuilletForm, LightsPaintTheirStoredColoursLitAndUnlit) {
+  struct Case {
+    TApdStatusLight* light;
+    vcl::TColor lit, unlit;
+  } cases[] = {
+      {form->DTRLight, vcl::clRed, vcl::clGreen},
+      {form->RTSLight, vcl::clGreen, vcl::clRed},
+      {form->Light1, vcl::clGreen, vcl::clRed},
+      {form->Light2, vcl::clRed, vcl::clGreen},
+  };
+  auto middle = [](TApdStatusLight* light) {
+    return light->Canvas().Pixel(light->Width() / 2, light->Height() / 2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.light->Name());
+    EXPECT_EQ(middle(c.light), c.unlit);
+  }
+  input::PickItem(*form->com, 0);
+  input::Click(*form->C_DTR);
+  input::Click(*form->C_RTS);
+  input::Click(*form->Button1);
+  ASSERT_TRUE(form->ApdComPort1->Open());
+  input::ProcessMessages();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.light->Name());
+    EXPECT_EQ(middle(c.light), c.lit);
+  }
+}
+
 TEST_F(QuilletForm, OpenAndCloseButtonsDriveThePanelLinesLightsAndLabels) {
   input::PickItem(*form->com, 0);
   input::Click(*form->C_DTR);  // on a closed port: the light, and the line once it opens
