@@ -319,19 +319,24 @@ TEST_F(ScreenBuffer, AResizeForgetsAScrollRegionThatLeftTheScreen) {
 
 // A size no memory can hold raises the allocation failure and changes nothing: counts, cells,
 // cursor, tab stops and the scrolling region are as they were, and the buffer goes on working.
+// (INT_MAX columns cannot even be laid out; INT_MAX rows of 640 columns need over a terabyte a plane.)
 TEST_F(ScreenBuffer, ASizeThatCannotBeAllocatedChangesNothing) {
-  for (void (TAdTerminalBuffer::*resize)(int) :
-       {&TAdTerminalBuffer::tbSetColCount, &TAdTerminalBuffer::tbSetSVRowCount}) {
+  const struct {
+    void (TAdTerminalBuffer::*resize)(int);
+    int columns;
+  } cases[] = {{&TAdTerminalBuffer::tbSetColCount, 80}, {&TAdTerminalBuffer::tbSetSVRowCount, 640}};
+  for (const auto& c : cases) {
     TAdTerminalBuffer buffer(false);
+    buffer.tbSetColCount(c.columns);
     buffer.PutCharAtCursor('a');
-    buffer.SetCursorPosition(-175, 80);
+    buffer.SetCursorPosition(-175, c.columns);
     buffer.PutCharAtCursor('z');
     buffer.SetScrollRegion(3, 7);
     buffer.SetCursorPosition(5, 2);
     TAdChangedRect r;
     buffer.PopChangedRect(r);
-    EXPECT_THROW((buffer.*resize)(INT_MAX), std::bad_alloc);
-    EXPECT_EQ(buffer.ColCount(), 80);
+    EXPECT_THROW((buffer.*c.resize)(INT_MAX), std::bad_alloc);
+    EXPECT_EQ(buffer.ColCount(), c.columns);
     EXPECT_EQ(buffer.RowCount(), 24);
     EXPECT_EQ(buffer.SVRowCount(), 200);
     EXPECT_TRUE(buffer.ScrollRegionOn());
@@ -340,11 +345,11 @@ TEST_F(ScreenBuffer, ASizeThatCannotBeAllocatedChangesNothing) {
     EXPECT_EQ(buffer.GetCursorCol(), 2);
     EXPECT_FALSE(buffer.HasChangedRects());
     EXPECT_EQ(buffer.RowChars(1)[0], 'a');
-    EXPECT_EQ(buffer.RowChars(-175)[79], 'z');
+    EXPECT_EQ(buffer.RowChars(-175)[c.columns - 1], 'z');
     ASSERT_EQ(buffer.RowChars(-176), nullptr);
     buffer.CursorToNextTab();
     EXPECT_EQ(buffer.GetCursorCol(), 9);
     buffer.tbSetSVRowCount(201);
-    EXPECT_EQ(buffer.RowChars(-175)[79], 'z');
+    EXPECT_EQ(buffer.RowChars(-175)[c.columns - 1], 'z');
   }
 }

@@ -53,21 +53,22 @@ TEST_F(TerminalViewEdges, TheViewNeverStartsPastTheLastColumnOrRow) {
   }
 }
 
+// INT_MAX columns cannot even be laid out; INT_MAX rows of 640 columns need over a terabyte a plane.
 TEST_F(TerminalViewEdges, ASizeThatCannotBeAllocatedLeavesThePropertiesAndTheView) {
+  term->SetColumns(640);
   far.write("before");
   ASSERT_TRUE(WaitFor([&] { return Row(1, 6) == "before"; }));
-  term->Font().SetSize(14);  // wider cells: the columns no longer fit and the view can scroll
   ASSERT_TRUE(WaitFor([&] { return term->HasHorzBar(); }));
   term->HScroll(1, 0);
   ASSERT_EQ(term->FirstVisibleColumn(), 2);
   for (void (TAdCustomTerminal::*set)(int) :
        {&TAdCustomTerminal::SetColumns, &TAdCustomTerminal::SetScrollbackRows}) {
     EXPECT_THROW((term->*set)(INT_MAX), std::bad_alloc);
-    EXPECT_EQ(term->Columns(), 80);
+    EXPECT_EQ(term->Columns(), 640);
     EXPECT_EQ(term->Rows(), 24);
     EXPECT_EQ(term->ScrollbackRows(), 200);
     EXPECT_EQ(term->FirstVisibleColumn(), 2);
-    EXPECT_EQ(term->HorzScrollInfo().Max, 79);
+    EXPECT_EQ(term->HorzScrollInfo().Max, 639);
     EXPECT_EQ(Row(1, 6), "before");
   }
   far.write(" after");
