@@ -71,7 +71,9 @@ bool TadTerminalArray::CellInRange(int row, int col) const {
 void TadTerminalArray::Relay(int rows, int stride, int keepColumns) {
   if (rows <= 0 || stride <= 0 || (rows == rows_ && stride == stride_)) return;
   const std::size_t rowBytes = std::size_t(stride) * itemSize_;
-  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::size_t(rows) * rowBytes]);
+  // Not the throwing new: under the sanitizers that ends the program on a size no memory holds.
+  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::size_t(rows) * rowBytes]);
+  if (!block) throw std::bad_alloc();
   FillItems(block.get(), std::size_t(rows) * stride);
   if (items_ && rows_ > 0 && stride_ > 0) {
     const int keep = std::min(rows_, rows);

@@ -56,14 +56,16 @@ TEST_F(TerminalViewEdges, TheViewNeverStartsPastTheLastColumnOrRow) {
 // INT_MAX columns cannot even be laid out; INT_MAX rows of 640 columns need over a terabyte a plane.
 TEST_F(TerminalViewEdges, ASizeThatCannotBeAllocatedLeavesThePropertiesAndTheView) {
   term->SetColumns(640);
+  ASSERT_TRUE(WaitFor([&] { return term->HasHorzBar(); }));  // the window is made again first
   far.write("before");
   ASSERT_TRUE(WaitFor([&] { return Row(1, 6) == "before"; }));
-  ASSERT_TRUE(WaitFor([&] { return term->HasHorzBar(); }));
   term->HScroll(1, 0);
   ASSERT_EQ(term->FirstVisibleColumn(), 2);
-  for (void (TAdCustomTerminal::*set)(int) :
-       {&TAdCustomTerminal::SetColumns, &TAdCustomTerminal::SetScrollbackRows}) {
-    EXPECT_THROW((term->*set)(INT_MAX), std::bad_alloc);
+  for (bool columns : {true, false}) {
+    if (columns)
+      EXPECT_THROW(term->SetColumns(INT_MAX), std::bad_alloc);
+    else
+      EXPECT_THROW(term->SetScrollbackRows(INT_MAX), std::bad_alloc);
     EXPECT_EQ(term->Columns(), 640);
     EXPECT_EQ(term->Rows(), 24);
     EXPECT_EQ(term->ScrollbackRows(), 200);
