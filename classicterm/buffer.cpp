@@ -327,8 +327,8 @@ void TBuffer::ScrollBy(int columns, int rows) {
     const int n = std::min(-columns, ViewLeft);
     ViewLeft -= n;
     PendingScrollX += n * CellWidth;
-  } else if (columns > 0 && ColCount > ViewLeft + VisCols) {
-    const int n = std::min(columns, ColCount - VisCols - ViewLeft);
+  } else if (columns > 0 && ViewLeft < LastViewLeft()) {
+    const int n = std::min(columns, LastViewLeft() - ViewLeft);
     ViewLeft += n;
     PendingScrollX -= n * CellWidth;
   }
@@ -353,10 +353,14 @@ void TBuffer::ScrollHome(bool vertical) {
 
 int TBuffer::LastViewTop() const { return std::clamp(HighRow - VisRows + 1, 0, RowCount - 1); }
 
+// With no column in view (no client width, or no cell measured yet) the view still starts on the
+// last column, never past the grid.
+int TBuffer::LastViewLeft() const { return std::max(0, ColCount - std::max<int>(VisCols, 1)); }
+
 void TBuffer::ScrollEnd(bool vertical) {
   const int lastTop = LastViewTop();
   if (!vertical) {
-    ViewLeft = std::max(0, ColCount - VisCols);
+    ViewLeft = LastViewLeft();
     if (Screen) Screen->Invalidate(nullptr, false);
   } else if (!ScrollbackMode) {
     ScrollBy(0, lastTop - ViewTop);

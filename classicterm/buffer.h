@@ -4,8 +4,8 @@
 //
 // No windows here: the buffer reaches its window only through TBufferScreen, so it is tested
 // alone. Main thread only. Invariants after every operation: 0 <= CursorCol < ColCount,
-// 0 <= CursorRow < RowCount, 0 <= ViewTop < RowCount, and Colors equals BlinkColors on every
-// cell whose Attrs bit 0 is clear.
+// 0 <= CursorRow < RowCount, 0 <= ViewTop < RowCount, 0 <= ViewLeft < ColCount, and Colors equals BlinkColors
+// on every cell whose Attrs bit 0 is clear.
 #pragma once
 
 #include <array>
@@ -198,6 +198,8 @@ class TBuffer {
   void AdvanceLine();
   // The view's lowest top row: the one that shows HighRow in the last visible row.
   int LastViewTop() const;
+  // The view's furthest first column: the one that shows the last column at the right edge.
+  int LastViewLeft() const;
   void ScrollGridUp();
   void BlankRow(int row, std::uint8_t colour, std::uint8_t attr, bool chars);
   void CaptureByte(std::uint8_t b);

@@ -20,6 +20,7 @@
 #include "engine/errors/errors.h"
 #include "engine/port/comport.h"
 #include "fuzz/fuzz_entry.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/vcl/core/application_hooks.h"
 #include "platform/win/messages.h"
 #include "tests/support/pty_pair.h"
@@ -51,23 +52,7 @@ OpenPort& Port() {
   return *open;
 }
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Done() const { return pos_ >= size_; }
-  std::uint8_t Byte() { return Done() ? 0 : data_[pos_++]; }
-  std::string Bytes(std::size_t n) {
-    std::string s;
-    while (n-- > 0 && !Done()) s += static_cast<char>(data_[pos_++]);
-    return s;
-  }
-  std::string ShortString() { return Bytes(Byte() % 5); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using fuzz::Input;
 
 class Session {
  public:

@@ -2,7 +2,9 @@
 #include "termctl/cell_plane.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -17,14 +19,10 @@ TadTerminalArray::~TadTerminalArray() = default;
 
 int TadTerminalArray::StrideFor(int columns) const {
   if (columns <= 0) return 0;
-  switch (itemSize_) {
-    case 1:
-      return (columns + 3) / 4 * 4;
-    case 2:
-      return (columns + 1) / 2 * 2;
-    default:
-      return columns;
-  }
+  const std::int64_t n = columns;
+  const std::int64_t stride = itemSize_ == 1 ? (n + 3) / 4 * 4 : itemSize_ == 2 ? (n + 1) / 2 * 2 : n;
+  if (stride > INT_MAX) throw std::bad_alloc();
+  return int(stride);
 }
 
 void TadTerminalArray::SetFillValue(const void* value) {
@@ -70,15 +68,17 @@ bool TadTerminalArray::CellInRange(int row, int col) const {
   return false;
 }
 
-void TadTerminalArray::Relay(int rows, int stride) {
+void TadTerminalArray::Relay(int rows, int stride, int keepColumns) {
   if (rows <= 0 || stride <= 0 || (rows == rows_ && stride == stride_)) return;
   const std::size_t rowBytes = std::size_t(stride) * itemSize_;
-  auto block = std::make_unique<std::uint8_t[]>(std::size_t(rows) * rowBytes);
+  // Not the throwing new: under the sanitizers that ends the program on a size no memory holds.
+  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::size_t(rows) * rowBytes]);
+  if (!block) throw std::bad_alloc();
   FillItems(block.get(), std::size_t(rows) * stride);
   if (items_ && rows_ > 0 && stride_ > 0) {
     const int keep = std::min(rows_, rows);
-    // The caller stores the new column count afterwards; until then columns_ is the old one.
-    const std::size_t copyBytes = std::size_t(std::min(std::min(columns_, stride_), stride)) * itemSize_;
+    const std::size_t copyBytes =
+        std::size_t(std::max(0, std::min({keepColumns, columns_, stride_, stride}))) * itemSize_;
     for (int i = 0; i < keep; ++i)
       std::memcpy(block.get() + std::size_t(rows - keep + i) * rowBytes, Row(rows_ - keep + i), copyBytes);
   }
@@ -93,10 +93,7 @@ void TadTerminalArray::SetColumns(int count) {
   const int stride = StrideFor(count);
   const bool relays = rows_ > 0 && stride > 0 && !(stride == stride_ && items_);
   if (relays) {
-    // Only the columns kept from the left are copied: clip the old count to the new one first.
-    const int old = columns_;
-    columns_ = std::min(old, count);
-    Relay(rows_, stride);
+    Relay(rows_, stride, count);  // only the columns kept from the left
   } else if (items_ && count > columns_ && stride == stride_) {
     // The stride stays: blank the items that come back into use, which did not move with their rows.
     for (int r = 0; r < rows_; ++r)
@@ -108,8 +105,30 @@ void TadTerminalArray::SetColumns(int count) {
 void TadTerminalArray::SetRows(int count) {
   count = std::max(count, 0);
   if (count == rows_) return;
-  Relay(count, stride_ > 0 ? stride_ : StrideFor(columns_));
+  Relay(count, stride_ > 0 ? stride_ : StrideFor(columns_), columns_);
   rows_ = count;
+}
+
+std::unique_ptr<TadTerminalArray> TadTerminalArray::Resized(int rows, int columns) const {
+  auto next = std::make_unique<TadTerminalArray>(itemSize_);
+  next->fill_ = fill_;
+  rows = std::max(rows, 0);
+  columns = std::max(columns, 0);
+  const int stride = StrideFor(columns);
+  if (rows > 0 && stride > 0) {
+    // Laid out from an empty plane: the new block, filled, with the kept items copied in.
+    next->Relay(rows, stride, 0);
+    next->rows_ = rows;
+    if (items_ && rows_ > 0 && stride_ > 0) {
+      const int keep = std::min(rows_, rows);
+      const std::size_t copyBytes = std::size_t(std::min({columns_, columns, stride_})) * itemSize_;
+      for (int i = 0; i < keep; ++i)
+        std::memcpy(next->Row(rows - keep + i), Row(rows_ - keep + i), copyBytes);
+    }
+  }
+  next->rows_ = rows;
+  next->columns_ = columns;
+  return next;
 }
 
 void TadTerminalArray::Clear() {

@@ -8,9 +8,11 @@
 
 #include "platform/vcl/core/component.h"
 
-// Rows and columns are 0-based. Storage is laid out once both counts are above 0; until then the
-// item operations do nothing and GetItemPtr returns nullptr. Every stored row begins on a 4-byte
-// boundary: the row stride is the column count rounded up to 4 (1-byte items) or 2 (2-byte items).
+// Rows and columns are 0-based. A layout that cannot be allocated (or whose row stride would not fit
+// an int) raises std::bad_alloc and leaves the plane as it was. Storage is laid out once both counts are
+// above 0; until then the item operations do nothing and GetItemPtr returns nullptr. Every stored row begins
+// on a 4-byte boundary: the row stride is the column count rounded up to 4 (1-byte items) or 2 (2-byte
+// items).
 //
 // The rows form a ring inside the block: moving every row of the array (what a line feed does to
 // a plane with no scrolling region) turns the ring instead of copying the rows, so a line costs a
@@ -41,6 +43,9 @@ class TadTerminalArray : public vcl::TObject {
   // Columns that come back into use without a re-lay are blanked, so no stale item shows again.
   void SetColumns(int count);
   void SetRows(int count);
+  // A copy at a new size, with the same rules, made while this plane stays as it is: several
+  // planes can then change together or not at all. std::bad_alloc when the storage cannot be had.
+  std::unique_ptr<TadTerminalArray> Resized(int rows, int columns) const;
 
   void Clear();
   void ClearItems(int row, int firstCol, int lastCol);
@@ -60,7 +65,8 @@ class TadTerminalArray : public vcl::TObject {
 
  private:
   int StrideFor(int columns) const;
-  void Relay(int rows, int stride);
+  // Copies the first keepColumns items of every kept row; the counts are the caller's to store.
+  void Relay(int rows, int stride, int keepColumns);
   std::uint8_t* Row(int row) const {
     const int physical = row + base_ < rows_ ? row + base_ : row + base_ - rows_;
     return items_.get() + std::size_t(physical) * stride_ * itemSize_;

@@ -129,13 +129,35 @@ void TAdTerminalBuffer::ResizeTabs() {
   vertTabs_.resize(std::size_t(rows_), false);
 }
 
+TAdTerminalBuffer::Planes TAdTerminalBuffer::ResizedPlanes(int rows, int cols) const {
+  Planes next;
+  for (std::size_t p = 0; p < next.size(); ++p) next[p] = planes_[p]->Resized(rows, cols);
+  return next;
+}
+
+// The region moves with its rows; once any of them has left the screen it bounds nothing sensible,
+// and a later SetUseScrollRegion(true) would put the margins (and the cursor) outside the planes.
+void TAdTerminalBuffer::KeepScrollRegionOnScreen(int shift) {
+  regionTop_ += shift;
+  regionBottom_ += shift;
+  if (regionTop_ < ScreenTop() || regionBottom_ > svRows_ - 1 || regionBottom_ < regionTop_) {
+    regionTop_ = ScreenTop();
+    regionBottom_ = svRows_ - 1;
+  }
+}
+
+// In each size change the new planes are made before anything else changes, so a size that cannot
+// be allocated leaves the buffer as it was.
 void TAdTerminalBuffer::tbSetColCount(int n) {
   if (n == cols_) return;
   if (n < 2) throw rtl::Exception("TAdTerminalBuffer.tbSetColCount: new count too small");
+  Planes next = svRows_ > 0 ? ResizedPlanes(svRows_, n) : Planes{};
+  std::vector<bool> tabs = horzTabs_;
+  tabs.resize(std::size_t(n), false);
   cols_ = n;
-  ResizeTabs();
+  horzTabs_.swap(tabs);
   if (svRows_ > 0) {
-    for (auto& plane : planes_) plane->SetColumns(n);
+    planes_.swap(next);
     RecordScreen();
     if (scrollRegionOn_) {
       SetUseScrollRegion(false);
@@ -158,12 +180,16 @@ void TAdTerminalBuffer::tbSetRowCount(int n) {
   topMargin_ = svRows_ - n;
   cursorRow_ = std::max(cursorRow_, topMargin_);
   marginHeight_ = n;
+  KeepScrollRegionOnScreen(0);
   ClampChanged();
 }
 
 void TAdTerminalBuffer::tbSetSVRowCount(int n) {
   if (n == svRows_) return;
   if (n < 2) throw rtl::Exception("TAdTerminalBuffer.tbSetSVRowCount: new count too small");
+  Planes next = cols_ > 0 ? ResizedPlanes(n, cols_) : Planes{};
+  std::vector<bool> vertTabs = vertTabs_;
+  if (n < rows_) vertTabs.resize(std::size_t(n), false);
   // A region is counted in rows of the old planes; it cannot survive their move.
   if (scrollRegionOn_) SetUseScrollRegion(false);
   const int old = svRows_;
@@ -171,12 +197,13 @@ void TAdTerminalBuffer::tbSetSVRowCount(int n) {
   if (n < rows_) {
     rows_ = n;
     marginHeight_ = n;
-    ResizeTabs();
+    vertTabs_.swap(vertTabs);
   }
   topMargin_ = n - rows_;
   cursorRow_ = std::clamp(cursorRow_ + (n - old), topMargin_, n - 1);
+  KeepScrollRegionOnScreen(n - old);
   if (cols_ > 0) {
-    for (auto& plane : planes_) plane->SetRows(n);
+    planes_.swap(next);
     RecordScreen();
   }
   ClampChanged();

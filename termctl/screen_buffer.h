@@ -2,6 +2,7 @@
 // cursor, margins, tab stops, modes and the changed area that drives painting. It draws nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,8 +30,10 @@ using TAdScrollRowsHook =
 // accessors and changed rectangles always use this absolute numbering; the cursor operations use
 // it while AbsoluteAddressing is on, else they count from the margins.
 //
-// Misuse (a count below 2) raises rtl::Exception with the operation's fixed text; the buffer is
-// then unchanged. Main thread only.
+// Misuse (a count below 2) raises rtl::Exception with the operation's fixed text, and a size whose
+// planes cannot be allocated raises std::bad_alloc; either way the buffer is then unchanged. A
+// change of the rows keeps a scrolling region only while it still lies on the screen. Main thread
+// only.
 class TAdTerminalBuffer : public vcl::TObject {
  public:
   explicit TAdTerminalBuffer(bool wideChars);
@@ -146,7 +149,12 @@ class TAdTerminalBuffer : public vcl::TObject {
 
  private:
   enum Plane { kChars, kCharSets, kAttrs, kFore, kBack, kPlanes };
+  using Planes = std::array<std::unique_ptr<TadTerminalArray>, kPlanes>;
   TadTerminalArray& P(Plane p) { return *planes_[p]; }
+  // Copies of the planes at a new size; the planes in use stay as they are until these replace them.
+  Planes ResizedPlanes(int rows, int cols) const;
+  // After a change of the rows: a region no longer on the screen is forgotten (the whole screen).
+  void KeepScrollRegionOnScreen(int shift);
   int InsideRow(int absRow) const { return absRow + svRows_ - rows_ - 1; }
   int AbsRow(int insideRow) const { return insideRow + rows_ - svRows_ + 1; }
   int RightMargin() const { return leftMargin_ + marginWidth_ - 1; }
@@ -167,7 +175,7 @@ class TAdTerminalBuffer : public vcl::TObject {
   void ResizeTabs();
 
   bool wide_;
-  std::unique_ptr<TadTerminalArray> planes_[kPlanes];
+  Planes planes_;
   int cols_ = 0;
   int rows_ = 0;
   int svRows_ = 0;

@@ -10,6 +10,9 @@
 
 namespace {
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+// The furthest first column (or row) of the view: the one that shows the last one whole, or, when
+// not one whole cell fits, the last one itself, so that the view never starts past the buffer.
+int LastFirstCell(int count, int full) { return std::max(1, count - std::max(full, 1) + 1); }
 }  // namespace
 
 // ---- Cell and layout ----------------------------------------------------------------------------
@@ -230,13 +233,13 @@ void TAdCustomTerminal::HScroll(int code, int position) {
     default:
       return;
   }
-  column = std::clamp(column, 1, std::max(1, Columns() - fullColumns_ + 1));
+  column = std::clamp(column, 1, LastFirstCell(Columns(), fullColumns_));
   if (column != firstVisibleColumn_) SetFirstVisibleColumn(column);
 }
 
 void TAdCustomTerminal::SetFirstVisibleColumn(int column) {
   if (column == firstVisibleColumn_) return;
-  column = std::clamp(column, 1, std::max(1, Columns() - fullColumns_ + 1));
+  column = std::clamp(column, 1, LastFirstCell(Columns(), fullColumns_));
   if (column == firstVisibleColumn_) return;
   const int old = firstVisibleColumn_;
   ScrollClient((old - column) * charWidth_, 0);
@@ -277,14 +280,14 @@ void TAdCustomTerminal::VScroll(int code, int position) {
       return;
   }
   const int lowest = vertBarNeeded_ && !scrollback_ ? 1 : Rows() - ScrollbackRows() + 1;
-  row = std::clamp(row, lowest, std::max(1, Rows() - fullRows_ + 1));
+  row = std::clamp(row, lowest, LastFirstCell(Rows(), fullRows_));
   if (row != firstVisibleRow_) SetFirstVisibleRow(row);
 }
 
 void TAdCustomTerminal::SetFirstVisibleRow(int row) {
   if (row == firstVisibleRow_) return;
   const int lowest = vertBarNeeded_ && !scrollback_ ? 1 : Rows() - ScrollbackRows() + 1;
-  row = std::clamp(row, lowest, std::max(1, Rows() - fullRows_ + 1));
+  row = std::clamp(row, lowest, LastFirstCell(Rows(), fullRows_));
   if (row == firstVisibleRow_) return;
   const int old = firstVisibleRow_;
   ScrollClient(0, (old - row) * charHeight_);

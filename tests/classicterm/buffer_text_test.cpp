@@ -115,6 +115,26 @@ TEST(BufferScroll, AWindowShorterThanThePageFollowsTheCursorAndRepaintsTheIncomi
   EXPECT_GE(screen.repaints, 1);
 }
 
+// Scrolled right as far as it goes, the view starts where the last column shows at the right edge;
+// with no column in view (a client narrower than one cell) on the last column, not past the grid.
+TEST(BufferScroll, TheViewNeverStartsPastTheLastColumn) {
+  const struct {
+    int clientWidth, viewLeft;
+  } cases[] = {{0, 79}, {7, 79}, {8, 79}, {9, 79}, {16, 78}, {8 * 80, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clientWidth);
+    RecordingScreen screen;
+    TBuffer b(&screen, 200, 80);
+    b.SetClientSize(static_cast<std::uint16_t>(c.clientWidth), 300);
+    b.SetCellSize(12, 8);
+    b.ScrollEnd(false);
+    EXPECT_EQ(b.ViewLeft, c.viewLeft);
+    b.ScrollHome(false);
+    b.ScrollBy(1000, 0);  // line right held down, or the thumb dragged to the end
+    EXPECT_EQ(b.ViewLeft, c.viewLeft);
+  }
+}
+
 TEST(BufferClear, ClearAllBlanksEverythingInTheDefaultColoursAndPostsTheStatus) {
   RecordingScreen screen;
   TBuffer b(&screen, 200, 80);

@@ -334,12 +334,16 @@ TEST_P(TarvisForm, ADelayThatIsNotANumberShowsTheConversionErrorAndSendsNothing)
   } cases[] = {
       {S().charDelay, "___", "'   ' is not a valid integer value."},
       {S().lineDelay, "___", "'   ' is not a valid integer value."},
+      // Not typed (the mask takes digits only), but text set from code: no delay of 49 days a byte.
+      {S().charDelay, " -5", "' -5' is not a valid integer value."},
+      {S().lineDelay, "-12", "'-12' is not a valid integer value."},
   };
   for (const auto& c : cases) {
     shown.clear();
     Of(S(), S().charDelay).SetText("000");
     Of(S(), S().lineDelay).SetText("000");
     Of(S(), c.field).SetEditText(c.editText);
+    ASSERT_EQ(Of(S(), c.field).Text(), std::string(c.message).substr(1, 3));
     input::Click(Of(S(), S().send));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], c.message);

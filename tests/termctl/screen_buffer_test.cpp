@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "termctl/cell_plane.h"
+#include "tests/support/allocation_failures.h"
 
 namespace {
 
@@ -269,4 +273,83 @@ TEST_F(ScreenBuffer, EditingOperationsOfAnEscapeSequenceEmulator) {
   b.Reset();
   EXPECT_EQ(Row(1), std::string(80, ' '));
   EXPECT_EQ(b.GetCursorRow(), 1);
+}
+
+// A region set for the old rows, switched off by the resize and then on again, must still lie on the
+// screen; one whose rows stay on the screen moves with them.
+TEST_F(ScreenBuffer, AResizeForgetsAScrollRegionThatLeftTheScreen) {
+  const struct {
+    int top, bottom;
+    void (TAdTerminalBuffer::*resize)(int);
+    int count;
+    int cursorRow, bottomRow;  // the margins after SetUseScrollRegion(true): the whole screen once forgotten
+  } cases[] = {
+      {5, 10, &TAdTerminalBuffer::tbSetSVRowCount, 2, 1, 2},       // the region's rows are gone
+      {2, 5, &TAdTerminalBuffer::tbSetSVRowCount, 22, 1, 22},      // its top row is gone
+      {2, 5, &TAdTerminalBuffer::tbSetSVRowCount, 23, 1, 4},       // its top row is now the first
+      {2, 5, &TAdTerminalBuffer::tbSetSVRowCount, 24, 2, 5},       // less history, the same screen
+      {20, 24, &TAdTerminalBuffer::tbSetSVRowCount, 300, 20, 24},  // more history
+      {2, 5, &TAdTerminalBuffer::tbSetRowCount, 3, 1, 3},
+      {19, 23, &TAdTerminalBuffer::tbSetRowCount, 5, 1, 5},  // one row of it leaves the screen
+      {20, 24, &TAdTerminalBuffer::tbSetRowCount, 5, 1, 5},  // it is the new screen
+      {20, 24, &TAdTerminalBuffer::tbSetRowCount, 10, 6, 10},
+      {3, 4, &TAdTerminalBuffer::tbSetRowCount, 30, 9, 10},  // a taller screen keeps it
+  };
+  for (const auto& c : cases) {
+    TAdTerminalBuffer buffer(false);
+    buffer.SetScrollRegion(c.top, c.bottom);
+    ASSERT_TRUE(buffer.ScrollRegionOn());
+    (buffer.*c.resize)(c.count);
+    EXPECT_FALSE(buffer.ScrollRegionOn());
+    buffer.SetUseScrollRegion(true);
+    SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom << " then " << c.count);
+    EXPECT_EQ(buffer.GetCursorRow(), c.cursorRow);
+    EXPECT_GE(buffer.GetTopMargin(), 1);
+    EXPECT_LE(buffer.GetTopMargin(), buffer.RowCount());
+    buffer.AbsoluteAddressing = false;
+    EXPECT_EQ(buffer.GetCursorRow(), 1);
+    // Text runs to the bottom margin and scrolls there, inside the planes.
+    const auto refused = TadTerminalArray::OutOfRangeCalls();
+    for (int i = 0; i < 40; ++i) buffer.LineFeed(), buffer.PutCharAtCursor('x');
+    EXPECT_EQ(TadTerminalArray::OutOfRangeCalls(), refused);
+    buffer.AbsoluteAddressing = true;
+    EXPECT_EQ(buffer.GetCursorRow(), c.bottomRow);
+  }
+}
+
+// A size no memory can hold raises the allocation failure and changes nothing: counts, cells,
+// cursor, tab stops and the scrolling region are as they were, and the buffer goes on working.
+// (INT_MAX columns cannot even be laid out; INT_MAX rows of 640 columns need over a terabyte a plane.)
+TEST_F(ScreenBuffer, ASizeThatCannotBeAllocatedChangesNothing) {
+  const struct {
+    void (TAdTerminalBuffer::*resize)(int);
+    int columns;
+  } cases[] = {{&TAdTerminalBuffer::tbSetColCount, 80}, {&TAdTerminalBuffer::tbSetSVRowCount, 640}};
+  for (const auto& c : cases) {
+    TAdTerminalBuffer buffer(false);
+    buffer.tbSetColCount(c.columns);
+    buffer.PutCharAtCursor('a');
+    buffer.SetCursorPosition(-175, c.columns);
+    buffer.PutCharAtCursor('z');
+    buffer.SetScrollRegion(3, 7);
+    buffer.SetCursorPosition(5, 2);
+    TAdChangedRect r;
+    buffer.PopChangedRect(r);
+    EXPECT_THROW((buffer.*c.resize)(INT_MAX), std::bad_alloc);
+    EXPECT_EQ(buffer.ColCount(), c.columns);
+    EXPECT_EQ(buffer.RowCount(), 24);
+    EXPECT_EQ(buffer.SVRowCount(), 200);
+    EXPECT_TRUE(buffer.ScrollRegionOn());
+    EXPECT_EQ(buffer.GetTopMargin(), 3);
+    EXPECT_EQ(buffer.GetCursorRow(), 5);
+    EXPECT_EQ(buffer.GetCursorCol(), 2);
+    EXPECT_FALSE(buffer.HasChangedRects());
+    EXPECT_EQ(buffer.RowChars(1)[0], 'a');
+    EXPECT_EQ(buffer.RowChars(-175)[c.columns - 1], 'z');
+    ASSERT_EQ(buffer.RowChars(-176), nullptr);
+    buffer.CursorToNextTab();
+    EXPECT_EQ(buffer.GetCursorCol(), 9);
+    buffer.tbSetSVRowCount(201);
+    EXPECT_EQ(buffer.RowChars(-175)[c.columns - 1], 'z');
+  }
 }

@@ -12,6 +12,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/gui/form_reader.h"
 #include "termctl/terminal_control.h"
+#include "transfer/delay_text.h"
 #include "transfer/protocol.h"
 
 // The stored description, embedded from quillet_main.form.
@@ -240,7 +241,7 @@ void TForm1::BrowseClick(vcl::TObject*) {
 void TForm1::SendClick(vcl::TObject*) {
   ApdProtocol1->SetProtocolType(ptAscii);
   ApdProtocol1->SetFileMask(OpenDialog1->FileName);
-  ApdProtocol1->SetAsciiCharDelay(static_cast<std::uint32_t>(rtl::StrToInt(cha_com1->Text())));
-  ApdProtocol1->SetAsciiLineDelay(static_cast<std::uint32_t>(rtl::StrToInt(line_com1->Text())));
+  ApdProtocol1->SetAsciiCharDelay(DelayFromText(cha_com1->Text()));
+  ApdProtocol1->SetAsciiLineDelay(DelayFromText(line_com1->Text()));
   ApdProtocol1->BeginSend();
 }

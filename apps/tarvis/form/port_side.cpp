@@ -11,6 +11,7 @@
 #include "platform/vcl/gui/dialogs.h"
 #include "platform/vcl/gui/mask.h"
 #include "platform/vcl/gui/stdctrls.h"
+#include "transfer/delay_text.h"
 
 void PortSide::DtrClicked() {
   const bool on = parts_.dtrBox->Checked();
@@ -71,9 +72,10 @@ void PortSide::SendClicked() {
   TApdProtocol& protocol = *parts_.protocol;
   protocol.SetProtocolType(ptAscii);
   protocol.SetFileMask(parts_.openDialog->FileName);
-  // The masked edits hold three places of digits or blanks, so a number converts to 0 .. 999.
-  protocol.SetAsciiCharDelay(static_cast<std::uint32_t>(rtl::StrToInt(parts_.charDelay->Text())));
-  protocol.SetAsciiLineDelay(static_cast<std::uint32_t>(rtl::StrToInt(parts_.lineDelay->Text())));
+  // Typed, the masked edits hold three places of digits or blanks (0 .. 999); text set otherwise is
+  // refused, a negative number included, with the conversion error before anything is sent.
+  protocol.SetAsciiCharDelay(DelayFromText(parts_.charDelay->Text()));
+  protocol.SetAsciiLineDelay(DelayFromText(parts_.lineDelay->Text()));
   protocol.BeginSend();
 }
 

@@ -248,10 +248,25 @@ TEST_F(QuilletForm, SendWithANonNumberDelayShowsTheBoxAndSendsNothing) {
   OpenByLists();
   fileToChoose = path;
   input::Click(*form->Browse);
-  form->line_com1->SetText("");
-  input::Click(*form->Send);
-  EXPECT_EQ(boxes, std::vector<std::string>{"'   ' is not a valid integer value."});
-  EXPECT_EQ(Wire(300ms), "");
+  // A negative number is not typed (the mask takes digits only) but may be set from code.
+  const struct {
+    vcl::TMaskEdit* TForm1::*field;
+    const char* text;
+    const char* box;
+  } cases[] = {
+      {&TForm1::line_com1, "___", "'   ' is not a valid integer value."},
+      {&TForm1::cha_com1, " -5", "' -5' is not a valid integer value."},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    form->cha_com1->SetText("000");
+    form->line_com1->SetText("000");
+    (form->*c.field)->SetEditText(c.text);
+    ASSERT_EQ((form->*c.field)->Text(), std::string(c.box).substr(1, 3));
+    input::Click(*form->Send);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(Wire(300ms), "");
+  }
 }
 
 TEST_F(QuilletForm, SendOnAClosedPortOrWithoutAFileEndsSilently) {
