@@ -149,9 +149,11 @@ class TransferTest : public ::testing::Test {
     win::ScriptedLineReset();
   }
 
+  // A port closed during a dispatch finishes its close on the main thread, and an open asked for
+  // meanwhile follows then: pump until it has.
   void OpenPort() {
     port_->SetOpen(true);
-    ASSERT_TRUE(port_->Open());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return port_->Open(); }));
   }
   // Selects ASCII with the delays, names the file and starts the send.
   void StartSend(const std::string& mask, std::uint32_t charDelay = 0, std::uint32_t lineDelay = 0) {
