@@ -3,17 +3,21 @@
 // the line floods at full pty speed (with the time the flood takes to get through).
 //
 //   line_load [--paced S] [--idle S] [--flood MIB] [--flood-start TEXT] [--tty] [--open CMD]
-//             [--strace] -- PROGRAM ARGS...
+//             [--strace] [--lines N [--each]] -- PROGRAM ARGS...
 //
 // The line is a fresh pty pair; "{port}" in the arguments becomes its slave, and so does COM1 in
-// the program's environment. --tty runs the program in a pseudo-terminal of its own (as a user
-// would run a terminal program) and reads what it shows there. --open runs a shell command once
-// the program has started, to open its port (a click, say); the phases start when the program
-// holds the slave open. --strace counts the program's system calls during the paced phase
-// (strace -c -f attached to every thread). CPU is the sum of every thread's run time from
-// /proc/PID/task/*/schedstat. Prints one line of name=value pairs. With LINE_LOAD_THREADS set it
-// also prints, on standard error, each thread's share of the paced phase and how often per line it
-// was put on a processor: the road a line takes through the program's threads.
+// the program's environment. --lines N plays N lines at once (COM1 to COMn), each getting the
+// same traffic; with --each one instance of the program runs per line, "{port}" its own line
+// (two picocom beside one program with two ports). --tty runs the program in a pseudo-terminal of
+// its own (as a user would run a terminal program) and reads what it shows there. --open runs a
+// shell command once the program has started, to open its ports (clicks, say); the phases start
+// when every slave is held open. --strace counts the program's system calls during the paced
+// phase (strace -c -f attached to every thread). CPU is the sum of every thread's run time from
+// /proc/PID/task/*/schedstat, and wake-ups the times its threads were put on a processor (each
+// wake-up is one, a preemption one more), per arriving line while lines arrive and per second
+// while the line is idle. Prints one line of name=value pairs. With LINE_LOAD_THREADS set it also
+// prints, on standard error, each thread's share of the paced phase and how often per line it was
+// put on a processor: the road a line takes through the program's threads.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -50,6 +54,8 @@ struct Options {
   std::string floodStart = "R";
   bool ownTty = false;
   bool strace = false;
+  int lines = 1;
+  bool each = false;
   std::string openCommand;
   std::vector<std::string> program;
 };
@@ -57,7 +63,7 @@ struct Options {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: line_load [--paced S] [--idle S] [--flood MIB] [--flood-start TEXT] [--tty] "
-               "[--open CMD] [--strace] -- PROGRAM ARGS...\n");
+               "[--open CMD] [--strace] [--lines N [--each]] -- PROGRAM ARGS...\n");
   std::exit(2);
 }
 
@@ -88,6 +94,11 @@ Options ParseOptions(int argc, char** argv) {
       o.openCommand = value();
     } else if (a == "--strace") {
       o.strace = true;
+    } else if (a == "--lines") {
+      o.lines = std::stoi(value());
+      if (o.lines < 1 || o.lines > 8) Usage();
+    } else if (a == "--each") {
+      o.each = true;
     } else {
       Usage();
     }
@@ -105,46 +116,62 @@ struct ThreadStat {
   double slices = 0;
 };
 
-std::map<std::string, ThreadStat> ThreadStats(pid_t pid) {
+std::map<std::string, ThreadStat> ThreadStats(const std::vector<pid_t>& pids) {
   std::map<std::string, ThreadStat> stats;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    ThreadStat t;
-    std::ifstream comm(task.path() / "comm");
-    std::getline(comm, t.name);
-    std::ifstream in(task.path() / "schedstat");
-    double waitNs = 0;
-    if (in >> t.runNs >> waitNs >> t.slices) stats[task.path().filename().string()] = t;
+  for (pid_t pid : pids) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      ThreadStat t;
+      std::ifstream comm(task.path() / "comm");
+      std::getline(comm, t.name);
+      std::ifstream in(task.path() / "schedstat");
+      double waitNs = 0;
+      if (in >> t.runNs >> waitNs >> t.slices) stats[task.path().filename().string()] = t;
+    }
   }
   return stats;
 }
 
-// LINE_LOAD_THREADS=1: what each thread cost during the paced phase, on standard error.
-void ReportThreads(const std::map<std::string, ThreadStat>& before,
-                   const std::map<std::string, ThreadStat>& after, double seconds, std::size_t lines) {
+// Every thread's run time (seconds) and slices, summed.
+struct Totals {
+  double cpuSeconds = 0;
+  double slices = 0;
+};
+Totals Sum(const std::map<std::string, ThreadStat>& stats) {
+  Totals t;
+  for (const auto& [tid, s] : stats) {
+    t.cpuSeconds += s.runNs / 1e9;
+    t.slices += s.slices;
+  }
+  return t;
+}
+Totals Now(const std::vector<pid_t>& pids) { return Sum(ThreadStats(pids)); }
+
+// LINE_LOAD_THREADS=1: what each thread cost during a phase, on standard error: slices per line
+// while lines arrive (per second while idle).
+void ReportThreads(const char* phase, const std::map<std::string, ThreadStat>& before,
+                   const std::map<std::string, ThreadStat>& after, double seconds, double per,
+                   const char* unit) {
   for (const auto& [tid, t] : after) {
     auto was = before.find(tid);
     const double runNs = t.runNs - (was != before.end() ? was->second.runNs : 0);
     const double slices = t.slices - (was != before.end() ? was->second.slices : 0);
     if (slices <= 0) continue;
-    std::fprintf(stderr, "thread %s %s cpu_percent=%.3f slices_per_line=%.2f us_per_slice=%.1f\n",
-                 tid.c_str(), t.name.c_str(), runNs / 1e7 / seconds, slices / static_cast<double>(lines),
+    std::fprintf(stderr, "%s thread %s %s cpu_percent=%.3f slices_per_%s=%.2f us_per_slice=%.1f\n", phase,
+                 tid.c_str(), t.name.c_str(), runNs / 1e7 / seconds, unit, slices / per,
                  runNs / 1e3 / slices);
   }
 }
 
-// Seconds every thread of the process has run so far.
-double CpuSeconds(pid_t pid) {
-  double ns = 0;
-  for (const auto& [tid, t] : ThreadStats(pid)) ns += t.runNs;
-  return ns / 1e9;
-}
+double CpuSeconds(const std::vector<pid_t>& pids) { return Now(pids).cpuSeconds; }
 
-bool HoldsOpen(pid_t pid, const std::string& path) {
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(fd.path(), linkError) == path) return true;
+bool HoldsOpen(const std::vector<pid_t>& pids, const std::string& path) {
+  for (pid_t pid : pids) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == path) return true;
+    }
   }
   return false;
 }
@@ -193,14 +220,17 @@ void DrainLine(int fd, const std::atomic<bool>& stop) {
   }
 }
 
-// strace -c -f attached to every thread of pid; returns once strace reports each one attached.
-pid_t StartStrace(pid_t pid, const std::string& out) {
+// strace -c -f attached to every thread of the programs; returns once strace reports each one
+// attached.
+pid_t StartStrace(const std::vector<pid_t>& pids, const std::string& out) {
   std::vector<std::string> args = {"strace", "-c", "-f", "-o", out};
   if (std::getenv("LINE_LOAD_STRACE_LOG")) args[1] = "-tt";  // every call, for reading one line's road
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    args.push_back("-p");
-    args.push_back(task.path().filename().string());
+  for (pid_t pid : pids) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      args.push_back("-p");
+      args.push_back(task.path().filename().string());
+    }
   }
   const std::size_t threads = (args.size() - 5) / 2;
   int report[2];
@@ -269,49 +299,68 @@ int main(int argc, char** argv) {
   Options o = ParseOptions(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
 
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    std::perror("line_load: pty");
-    return 1;
+  std::vector<int> masters;
+  std::vector<std::string> slaves;
+  for (int l = 0; l < o.lines; ++l) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      std::perror("line_load: pty");
+      return 1;
+    }
+    termios raw{};
+    ::tcgetattr(master, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(master, TCSANOW, &raw);
+    masters.push_back(master);
+    slaves.push_back(::ptsname(master));
+    ::setenv(("COM" + std::to_string(l + 1)).c_str(), slaves.back().c_str(), 1);
   }
-  termios raw{};
-  ::tcgetattr(master, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(master, TCSANOW, &raw);
-  const std::string slave = ::ptsname(master);
-  ::setenv("COM1", slave.c_str(), 1);
-  for (auto& a : o.program)
-    for (std::size_t at; (at = a.find("{port}")) != std::string::npos;) a.replace(at, 6, slave);
 
-  int terminal = -1;
-  std::vector<char*> args;
-  for (auto& a : o.program) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = o.ownTty ? ::forkpty(&terminal, nullptr, nullptr, nullptr) : ::fork();
-  if (pid == 0) {
-    ::execvp(args[0], args.data());
-    std::perror("line_load: exec");
-    ::_exit(127);
-  }
-  if (pid < 0) {
-    std::perror("line_load: fork");
-    return 1;
-  }
+  // One instance, or one per line with that line as its "{port}".
   std::atomic<bool> stop{false};
-  std::thread screen;
-  if (terminal >= 0) screen = std::thread(DrainTerminal, terminal, std::cref(stop));
-  std::thread echo(DrainLine, master, std::cref(stop));
+  std::vector<pid_t> pids;
+  std::vector<std::thread> screens;
+  for (int l = 0; l < (o.each ? o.lines : 1); ++l) {
+    std::vector<std::string> program = o.program;
+    for (auto& a : program)
+      for (std::size_t at; (at = a.find("{port}")) != std::string::npos;) a.replace(at, 6, slaves[l]);
+    std::vector<char*> args;
+    for (auto& a : program) args.push_back(a.data());
+    args.push_back(nullptr);
+    int terminal = -1;
+    pid_t pid = o.ownTty ? ::forkpty(&terminal, nullptr, nullptr, nullptr) : ::fork();
+    if (pid == 0) {
+      ::execvp(args[0], args.data());
+      std::perror("line_load: exec");
+      ::_exit(127);
+    }
+    if (pid < 0) {
+      std::perror("line_load: fork");
+      return 1;
+    }
+    pids.push_back(pid);
+    if (terminal >= 0) screens.emplace_back(DrainTerminal, terminal, std::cref(stop));
+  }
+  std::vector<std::thread> echoes;
+  for (int master : masters) echoes.emplace_back(DrainLine, master, std::cref(stop));
 
   auto finish = [&](int code) {
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    for (pid_t pid : pids) ::kill(pid, SIGTERM);
+    for (pid_t pid : pids) {
+      for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
     stop = true;
-    echo.join();
-    if (screen.joinable()) screen.join();
+    for (auto& t : echoes) t.join();
+    for (auto& t : screens) t.join();
     return code;
+  };
+  auto anyEnded = [&] {
+    for (pid_t pid : pids)
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) return true;
+    return false;
   };
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -320,37 +369,41 @@ int main(int argc, char** argv) {
     return finish(1);
   }
   auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (!HoldsOpen(pid, slave)) {
-    if (Clock::now() > deadline || ::waitpid(pid, nullptr, WNOHANG) != 0) {
-      std::fprintf(stderr, "line_load: the program did not open %s\n", slave.c_str());
-      return finish(1);
+  for (const std::string& slave : slaves) {
+    while (!HoldsOpen(pids, slave)) {
+      if (Clock::now() > deadline || anyEnded()) {
+        std::fprintf(stderr, "line_load: the program did not open %s\n", slave.c_str());
+        return finish(1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));  // let it settle
 
-  // Paced: one line every 64 / 11520 s, on a fixed schedule.
+  // Paced: one line every 64 / 11520 s on every line, on a fixed schedule.
   std::string straceFile;
   pid_t tracer = -1;
   if (o.strace) {
     straceFile = "/tmp/line_load_strace." + std::to_string(::getpid());
-    tracer = StartStrace(pid, straceFile);
+    tracer = StartStrace(pids, straceFile);
   }
   const auto period = std::chrono::duration<double>(kLineBytes / kLineRate);
   const std::size_t lines = static_cast<std::size_t>(o.pacedSeconds * kLineRate / kLineBytes);
+  const double arrived = static_cast<double>(lines) * o.lines;
   const bool reportThreads = std::getenv("LINE_LOAD_THREADS") != nullptr;
-  const auto threads0 = reportThreads ? ThreadStats(pid) : std::map<std::string, ThreadStat>{};
-  double cpu0 = CpuSeconds(pid);
+  const auto threads0 = ThreadStats(pids);
   auto start = Clock::now();
-  for (std::size_t n = 0; n < lines; ++n) {
+  bool ok = true;
+  for (std::size_t n = 0; ok && n < lines; ++n) {
     std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * n));
     std::string line = Line(n);
-    if (!WriteAll(master, line.data(), line.size())) break;
+    for (int master : masters) ok = ok && WriteAll(master, line.data(), line.size());
   }
   std::this_thread::sleep_for(period);
   double pacedWall = std::chrono::duration<double>(Clock::now() - start).count();
-  double pacedCpu = CpuSeconds(pid) - cpu0;
-  if (reportThreads) ReportThreads(threads0, ThreadStats(pid), pacedWall, lines);
+  const auto threads1 = ThreadStats(pids);
+  const Totals paced0 = Sum(threads0), paced1 = Sum(threads1);
+  if (reportThreads) ReportThreads("paced", threads0, threads1, pacedWall, arrived, "line");
   long syscalls = -1;
   if (tracer > 0) {
     ::kill(tracer, SIGINT);
@@ -360,42 +413,47 @@ int main(int argc, char** argv) {
   }
 
   std::this_thread::sleep_for(std::chrono::seconds(1));  // what lagged behind is not idle time
-  // Idle: the port stays open, nothing arrives.
-  cpu0 = CpuSeconds(pid);
+  // Idle: the ports stay open, nothing arrives.
+  const auto idleThreads0 = ThreadStats(pids);
   start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
   double idleWall = std::chrono::duration<double>(Clock::now() - start).count();
-  double idleCpu = CpuSeconds(pid) - cpu0;
+  const auto idleThreads1 = ThreadStats(pids);
+  const Totals idle0 = Sum(idleThreads0), idle1 = Sum(idleThreads1);
+  if (reportThreads) ReportThreads("idle", idleThreads0, idleThreads1, idleWall, idleWall, "second");
 
-  // Flood: as fast as the pty takes it, until every byte is written; the program's CPU is counted
-  // until it has caught up (its CPU stops growing).
+  // Flood: as fast as the ptys take it, until every byte is written to every line; the program's
+  // CPU is counted until it has caught up (its CPU stops growing).
   std::string chunk;
   for (std::size_t n = 0; chunk.size() < 65536; ++n) chunk += Line(n);
   const std::size_t floodBytes = static_cast<std::size_t>(o.floodMiB * 1024 * 1024);
-  cpu0 = CpuSeconds(pid);
+  double cpu0 = CpuSeconds(pids);
   start = Clock::now();
-  bool ok = WriteAll(master, o.floodStart.data(), o.floodStart.size());
+  for (int master : masters) ok = ok && WriteAll(master, o.floodStart.data(), o.floodStart.size());
   for (std::size_t sent = o.floodStart.size(); ok && sent < floodBytes;) {
     std::size_t n = std::min(chunk.size(), floodBytes - sent);
-    ok = WriteAll(master, chunk.data(), n);
+    for (int master : masters) ok = ok && WriteAll(master, chunk.data(), n);
     sent += n;
   }
   double floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   // Caught up: less than 2 % of a core over the last 200 ms (a timer's cycles go on).
   auto settleLimit = Clock::now() + std::chrono::seconds(300);
-  for (double before = CpuSeconds(pid);;) {
+  for (double before = CpuSeconds(pids);;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double now = CpuSeconds(pid);
+    double now = CpuSeconds(pids);
     if (now - before < 0.004 || Clock::now() > settleLimit) break;
     before = now;
   }
-  double floodCpu = CpuSeconds(pid) - cpu0;
+  double floodCpu = CpuSeconds(pids) - cpu0;
 
-  std::printf("paced_cpu_percent=%.3f idle_cpu_percent=%.4f flood_seconds=%.3f flood_cpu_s_per_mb=%.4f",
-              100 * pacedCpu / pacedWall, 100 * idleCpu / idleWall, floodSeconds,
-              floodCpu / (static_cast<double>(floodBytes) / 1e6));
-  if (syscalls >= 0)
-    std::printf(" syscalls_per_line=%.2f", static_cast<double>(syscalls) / static_cast<double>(lines));
+  std::printf(
+      "paced_cpu_percent=%.3f idle_cpu_percent=%.4f flood_seconds=%.3f flood_cpu_s_per_mb=%.4f "
+      "wakeups_per_line=%.2f idle_wakeups_per_second=%.1f",
+      100 * (paced1.cpuSeconds - paced0.cpuSeconds) / pacedWall,
+      100 * (idle1.cpuSeconds - idle0.cpuSeconds) / idleWall, floodSeconds,
+      floodCpu / (static_cast<double>(floodBytes) * o.lines / 1e6), (paced1.slices - paced0.slices) / arrived,
+      (idle1.slices - idle0.slices) / idleWall);
+  if (syscalls >= 0) std::printf(" syscalls_per_line=%.2f", static_cast<double>(syscalls) / arrived);
   std::printf("\n");
   return finish(ok ? 0 : 1);
 }

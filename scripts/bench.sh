@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them and prints the README's performance table (Markdown).
 #   BUILD_DIR   build folder (default: build)
-#   PROGRAMS    1 to add the whole-program rows (bench/line_cpu.sh: Lumaro, picocom and the plain
-#               reader on a paced, idle and flooded pty; needs picocom, Xvfb and xdotool)
+#   PROGRAMS    1 to add the whole-program rows (bench/line_cpu.sh: Lumaro, Tarvis, Quillet,
+#               picocom and the plain reader on a paced, idle and flooded pty, with wake-ups per
+#               line; its ROUNDS, PACED, IDLE, FLOOD and SYSCALLS pass through)
+#   SKIP_SETUP  1: do not check the Debian packages (the build's, and picocom, xdotool and strace)
 # Every figure is a median or a ratio taken in the same run as its baseline; the raw benchmark
 # output is kept in $BUILD_DIR/bench/last-run.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh picocom xdotool strace >&2
 build="${BUILD_DIR:-build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -221,6 +221,12 @@ class TApdBaseDispatcher {
   virtual void UpdateHandlerFlags(int mode);
   bool HandlerServiceNeeded() const { return handlerService_.load(); }
   bool PortHandlerInstalled() const { return portHandler_.load(); }
+  // The port's own window and whether anything behind it hears a TRG_AVAIL or a TRG_DATA (an
+  // assigned event, an overridden firing operation). A data notice that nothing there hears is not
+  // sent to that window: the blocking send would only wake the main thread to fire nothing. Status
+  // and timer notices are always sent (a line-error notice reads the line error). Taken from the
+  // next notice on; until the port tells, its window hears everything.
+  void SetPortWindowListeners(win::HWND window, bool hearsAvail, bool hearsData);
 
   // Delivers one notice: event handlers, then procedure handlers, then window handlers (by a
   // blocking send, 3000 ms). False when a handler closed the port, or a TRG_AVAIL was not read whole.
@@ -374,6 +380,9 @@ class TApdBaseDispatcher {
   // Triggers and handlers (main lock; entries are only marked while dispatching).
   std::atomic<bool> portHandler_{false};
   std::atomic<bool> handlerService_{false};
+  win::HWND portWindow_ = 0;    // main lock
+  bool portHearsAvail_ = true;  // main lock
+  bool portHearsData_ = true;   // main lock
   std::vector<std::unique_ptr<TWndHandlerEntry>> wndHandlers_;
   std::vector<std::unique_ptr<TProcHandlerEntry>> procHandlers_;
   std::vector<std::unique_ptr<TEventHandlerEntry>> eventHandlers_;

@@ -162,6 +162,13 @@ void TApdBaseDispatcher::UpdateHandlerFlags(int mode) {
   }
 }
 
+void TApdBaseDispatcher::SetPortWindowListeners(win::HWND window, bool hearsAvail, bool hearsData) {
+  win::CriticalSectionLock main(mainLock_);
+  portWindow_ = window;
+  portHearsAvail_ = hearsAvail;
+  portHearsData_ = hearsData;
+}
+
 // ---- Dispatch ----------------------------------------------------------------------------------
 
 // A handler's exception is reported and the walk goes on: it must never end the dispatcher thread.
@@ -248,13 +255,16 @@ bool TApdBaseDispatcher::DispatchTrigger(win::UINT msg, win::UINT wParam, std::i
       }
 
       std::vector<TWndHandlerEntry*> windows;
+      win::HWND unheard = 0;  // the port's window, when nothing behind it hears this notice
       {
         win::CriticalSectionLock main(mainLock_);
         if (wndHandlers_.size() > 1 || portHandler_.load()) windows = Snapshot(wndHandlers_);
+        if ((msg == TRG_AVAIL && !portHearsAvail_) || (msg == TRG_DATA && !portHearsData_))
+          unheard = portWindow_;
       }
       for (TWndHandlerEntry* e : windows) {
         BeginHandlerCall();
-        if (!e->Deleted.load()) {
+        if (!e->Deleted.load() && (unheard == 0 || e->Window != unheard)) {
           win::LRESULT answer = 0;
           win::SendMessageTimeout(e->Window, msg, wParam, lParam, win::SMTO_BLOCK, kWindowSendTimeoutMs,
                                   &answer);

@@ -273,6 +273,7 @@ class TApdCustomComPort : public TApdBaseComponent {
   // A trigger notice turned into the port's events (comport_window.cpp).
   void HandleTriggerNotice(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
   bool AnyTriggerEventAssigned() const;  // comport_events.cpp
+  void TellWindowListeners();            // comport_events.cpp
 
   // Flow control helpers (comport_settings.cpp).
   void ApplyFlowOptionsAgain();

@@ -1,4 +1,6 @@
 // The port's trigger events: their setters, the port-handler flag and the firing operations.
+#include <typeinfo>
+
 #include "engine/port/comport.h"
 #include "engine/dispatcher/dispatcher.h"
 
@@ -10,8 +12,21 @@ bool TApdCustomComPort::AnyTriggerEventAssigned() const {
 
 // The hidden window gets notices only while one of the events wants them.
 void TApdCustomComPort::UpdatePortHandler() {
-  if (auto* d = OpenDispatcher())
+  if (auto* d = OpenDispatcher()) {
     d->UpdateHandlerFlags(AnyTriggerEventAssigned() ? fuEnablePort : fuDisablePort);
+    TellWindowListeners();
+  }
+}
+
+// Which data notices the hidden window has a listener for, so that the dispatcher spares the
+// main thread a send that would fire nothing. A derived port may override the firing operations,
+// so it is taken to hear every notice.
+void TApdCustomComPort::TellWindowListeners() {
+  TApdBaseDispatcher* d = dispatcher_.load();
+  if (d == nullptr || comWindow_ == 0) return;
+  const bool derived = typeid(*this) != typeid(TApdCustomComPort) && typeid(*this) != typeid(TApdComPort);
+  const bool every = derived || onTrigger_;
+  d->SetPortWindowListeners(comWindow_, every || onTriggerAvail_, every || onTriggerData_);
 }
 
 void TApdCustomComPort::SetOnTrigger(TTriggerEvent value) {

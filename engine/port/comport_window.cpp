@@ -57,6 +57,7 @@ void TApdCustomComPort::ManageComWindow(bool create) {
   comWindow_ = win::CreateWindow(kComWindowClass, "");
   if (comWindow_ == 0) throw EInternal(ecInternal);
   dispatcher_.load()->RegisterWndHandler(comWindow_);
+  TellWindowListeners();
 }
 
 void TApdCustomComPort::HandleTriggerNotice(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {

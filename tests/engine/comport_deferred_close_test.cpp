@@ -63,6 +63,40 @@ TEST_F(ComPortDeferredClose, ACloseInATriggerEventStopsTheNoticeClosesTheDeviceA
   EXPECT_EQ(events.calls.back(), "trigger 7E01 1 1");
 }
 
+// As a terminal's window would: the port's own window, with no event to hear the arrival, is not
+// sent it; the close from the terminal's window ends the notice and is finished as from an event.
+TEST_F(ComPortDeferredClose, ACloseInATerminalWindowBesideTheSparedPortWindowEndsTheSameWay) {
+  RecordingWindow after{&log, "after"};
+  struct {
+    bool open = true, closing = false, deviceFree = false;
+  } seen;
+  bool first = true;
+  later.onMessage = [&](win::UINT msg) {
+    if (msg != TRG_AVAIL || !first) return;
+    first = false;
+    port->SetOpen(false);
+    seen = {port->Open(), port->PortState() == psClosing, DeviceIsFree(far.pty.slavePath())};
+    port->SetOpen(true);
+  };
+  port->Dispatcher()->RegisterWndHandler(later.Handle());
+  port->Dispatcher()->RegisterWndHandler(after.Handle());
+
+  far.pty.write("a");
+  ASSERT_TRUE(PumpUntil([&] { return Count("user opened") == 2; }));
+  EXPECT_FALSE(seen.open);
+  EXPECT_TRUE(seen.closing);
+  EXPECT_TRUE(seen.deviceFree);
+  EXPECT_EQ(log, (std::vector<std::string>{"user opened", "later avail", "user closing", "user opened"}));
+  EXPECT_EQ(port->PortState(), psOpen);
+
+  port->Dispatcher()->RegisterWndHandler(later.Handle());  // handlers register again after an open
+  far.pty.write("b");
+  ASSERT_TRUE(PumpUntil([&] { return Count("later avail") == 2; }));
+  EXPECT_EQ(port->InBuffUsed(), 1u);  // nobody read it: it waits, as before
+  port->SetOpen(false);
+  EXPECT_TRUE(DeviceIsFree(far.pty.slavePath()));
+}
+
 TEST_F(ComPortDeferredClose, ACloseFromTheDispatcherThreadIsDoneOnTheMainThreadAndFinishedWhenTheThreadsEnd) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();

@@ -1,4 +1,7 @@
 // The port's trigger events, fired on the main thread by its hidden window.
+#include <algorithm>
+#include <thread>
+
 #include "platform/comm/comm.h"
 #include "tests/engine/comport_fixture.h"
 
@@ -42,6 +45,115 @@ TEST_F(ComPortEvents, WithoutEventsNothingIsAnnouncedAndAnEventAssignedAloneGets
   PumpFor(100ms);
   EXPECT_EQ(events.calls, (std::vector<std::string>{"trigger 7E01 3 3"}));
   EXPECT_TRUE(events.allOnMainThread);
+}
+
+// Beside a terminal's window (registered after the port's own, as the terminals do, and taking
+// every byte) notices flow whatever the port's events are; each event fires from the notice after
+// it is assigned and stops when it is taken away.
+TEST_F(ComPortEvents, BesideATerminalWindowEachEventFiresFromTheNextNoticeUntilItIsUnassigned) {
+  std::vector<std::string> terminalLog;
+  RecordingWindow terminal(&terminalLog, "terminal");
+  terminal.onMessage = [&](win::UINT msg) {
+    if (msg == TRG_AVAIL) ReadAll();
+  };
+  port->Dispatcher()->RegisterWndHandler(terminal.Handle());
+  // Each waits until the terminal heard the notice, which it does after the port's window.
+  auto heard = [&](const char* entry, const std::function<void()>& cause) {
+    const auto before = std::count(terminalLog.begin(), terminalLog.end(), entry);
+    cause();
+    EXPECT_TRUE(
+        PumpUntil([&] { return std::count(terminalLog.begin(), terminalLog.end(), entry) > before; }));
+  };
+  auto arrival = [&] { heard("terminal avail", [&] { far.pty.write("x"); }); };
+  // No trigger raises TRG_DATA here: a thread of the test delivers one as the dispatcher thread
+  // would, once that thread has finished its last notice.
+  auto dataNotice = [&] {
+    ASSERT_TRUE(PumpUntil([&] { return !port->Dispatcher()->Dispatching(); }));
+    std::thread t;
+    heard("terminal data",
+          [&] { t = std::thread([&] { port->Dispatcher()->DispatchTrigger(TRG_DATA, 8, 0); }); });
+    t.join();
+  };
+  const std::uint16_t timer = port->AddTimerTrigger();
+  auto expiry = [&] { heard("terminal timer", [&] { port->SetTimerTrigger(timer, 0, true); }); };
+  const std::uint16_t status = port->AddStatusTrigger(stsOutbuffFree);
+  auto statusHit = [&] { heard("terminal status", [&] { port->SetStatusTrigger(status, 100, true); }); };
+
+  struct Case {
+    const char* name;
+    std::function<void(bool)> assign;
+    std::function<void()> notice;
+    std::string call;
+    long fired = 2;  // of the three notices while assigned; arrivals fire at all three
+  };
+  const std::vector<Case> cases = {
+      {"OnTriggerAvail",
+       [&](bool on) { port->SetOnTriggerAvail(on ? events.OnAvail() : TTriggerAvailEvent{}); }, arrival,
+       "avail 1", 3},
+      {"OnTrigger, data arriving",
+       [&](bool on) { port->SetOnTrigger(on ? events.OnTrigger() : TTriggerEvent{}); }, arrival,
+       "trigger 7E01 1 1", 3},
+      {"OnTrigger, TRG_DATA", [&](bool on) { port->SetOnTrigger(on ? events.OnTrigger() : TTriggerEvent{}); },
+       dataNotice, "trigger 7E02 8 0"},
+      {"OnTriggerData", [&](bool on) { port->SetOnTriggerData(on ? events.OnData() : TTriggerDataEvent{}); },
+       dataNotice, "data 8"},
+      {"OnTriggerTimer",
+       [&](bool on) { port->SetOnTriggerTimer(on ? events.OnTimer() : TTriggerTimerEvent{}); }, expiry,
+       "timer " + std::to_string(timer)},
+      {"OnTriggerStatus",
+       [&](bool on) { port->SetOnTriggerStatus(on ? events.OnStatus() : TTriggerStatusEvent{}); }, statusHit,
+       "status " + std::to_string(status)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.calls.clear();
+    arrival();
+    c.notice();
+    EXPECT_TRUE(events.calls.empty());
+    c.assign(true);
+    c.notice();
+    arrival();
+    c.notice();
+    EXPECT_EQ(std::count(events.calls.begin(), events.calls.end(), c.call), c.fired)
+        << ::testing::PrintToString(events.calls);
+    c.assign(false);
+    events.calls.clear();
+    c.notice();
+    arrival();
+    EXPECT_TRUE(events.calls.empty()) << ::testing::PrintToString(events.calls);
+  }
+  EXPECT_EQ(port->InBuffUsed(), 0u);
+  EXPECT_TRUE(events.allOnMainThread);
+  port->Dispatcher()->DeregisterWndHandler(terminal.Handle());
+}
+
+// A port class of its own may hear notices by overriding a firing operation in place of an event.
+class OverridingPort : public TApdComPort {
+ public:
+  using TApdComPort::TApdComPort;
+  std::vector<std::uint16_t> heard;
+
+ protected:
+  void FireTriggerAvail(std::uint16_t count) override {
+    heard.push_back(count);
+    TApdComPort::FireTriggerAvail(count);
+  }
+};
+
+TEST(ComPortOverride, AnOverriddenFiringOperationHearsArrivalsBesideATerminalWindow) {
+  MainThread mainThread;
+  FarEnd far{48};
+  OverridingPort port(nullptr);
+  port.AutoOpen = false;
+  port.SetComNumber(48);
+  port.SetOpen(true);
+  std::vector<std::string> terminalLog;
+  RecordingWindow terminal(&terminalLog, "terminal");
+  port.Dispatcher()->RegisterWndHandler(terminal.Handle());
+  far.pty.write("abc");
+  ASSERT_TRUE(PumpUntil([&] { return !terminalLog.empty(); }));
+  EXPECT_EQ(port.heard, (std::vector<std::uint16_t>{3}));
+  port.Dispatcher()->DeregisterWndHandler(terminal.Handle());
 }
 
 TEST_F(ComPortEvents, ATimerTriggerFiresOnceWithItsHandle) {

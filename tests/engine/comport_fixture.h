@@ -160,6 +160,7 @@ inline win::LRESULT RecordingWindow::Proc(win::HWND hwnd, win::UINT msg, win::WP
   const char* what = msg == PORT_OPENED    ? " opened"
                      : msg == PORT_CLOSING ? " closing"
                      : msg == TRG_AVAIL    ? " avail"
+                     : msg == TRG_DATA     ? " data"
                      : msg == TRG_TIMER    ? " timer"
                      : msg == TRG_STATUS   ? " status"
                                            : nullptr;
@@ -201,6 +202,7 @@ struct EventRecorder {
     Record(text);
   }
   void Avail(vcl::TObject*, std::uint16_t count) { Record("avail " + std::to_string(count)); }
+  void Data(vcl::TObject*, std::uint16_t handle) { Record("data " + std::to_string(handle)); }
   void Timer(vcl::TObject*, std::uint16_t handle) { Record("timer " + std::to_string(handle)); }
   void Status(vcl::TObject*, std::uint16_t handle) { Record("status " + std::to_string(handle)); }
   void OutbuffFree(vcl::TObject*) { Record("outbuff free"); }
@@ -210,6 +212,7 @@ struct EventRecorder {
 
   TTriggerEvent OnTrigger() { return TTriggerEvent::Of<&EventRecorder::Trigger>(this); }
   TTriggerAvailEvent OnAvail() { return TTriggerAvailEvent::Of<&EventRecorder::Avail>(this); }
+  TTriggerDataEvent OnData() { return TTriggerDataEvent::Of<&EventRecorder::Data>(this); }
   TTriggerTimerEvent OnTimer() { return TTriggerTimerEvent::Of<&EventRecorder::Timer>(this); }
   TTriggerStatusEvent OnStatus() { return TTriggerStatusEvent::Of<&EventRecorder::Status>(this); }
   vcl::TNotifyEvent OnOutbuffFree() { return vcl::TNotifyEvent::Of<&EventRecorder::OutbuffFree>(this); }

@@ -1,5 +1,6 @@
 // Delivery of notices to the three handler lists, on an open dispatcher receiving from a pty.
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -12,26 +13,29 @@ namespace {
 // The procedure and window handlers are plain functions: they reach their recorders here.
 Recorder* gProcRecorder = nullptr;
 Recorder* gWindowRecorder = nullptr;
+Recorder* gPortWindowRecorder = nullptr;  // a second window class: the port's own window
 
 void ProcHandler(win::UINT msg, win::UINT wParam, win::LPARAM lParam) {
   if (gProcRecorder != nullptr) gProcRecorder->OnTrigger(msg, wParam, lParam);
 }
 
+template <Recorder** recorder>
 win::LRESULT WindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
-  if (msg >= TRG_AVAIL && msg <= TRG_STATUS && gWindowRecorder != nullptr) {
-    gWindowRecorder->OnTrigger(msg, wParam, lParam);
+  if (msg >= TRG_AVAIL && msg <= TRG_STATUS && *recorder != nullptr) {
+    (*recorder)->OnTrigger(msg, wParam, lParam);
     return 0;
   }
   return win::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 struct TestWindow {
-  TestWindow() {
+  explicit TestWindow(const char* className = "dispatcherTestWindow",
+                      win::WNDPROC proc = &WindowProc<&gWindowRecorder>) {
     win::WNDCLASS wc;
-    wc.lpszClassName = "dispatcherTestWindow";
-    wc.lpfnWndProc = &WindowProc;
+    wc.lpszClassName = className;
+    wc.lpfnWndProc = proc;
     win::RegisterClass(wc);  // fails harmlessly when already registered
-    hwnd = win::CreateWindow("dispatcherTestWindow", "");
+    hwnd = win::CreateWindow(className, "");
   }
   ~TestWindow() { win::DestroyWindow(hwnd); }
   win::HWND hwnd = 0;
@@ -182,6 +186,71 @@ TEST(DispatcherDispatch, NoNoticeBelowTheAvailLengthAndNoneToTheLonePortWindow) 
   EXPECT_EQ(wnd.Count(TRG_AVAIL), 0u) << "a lone window is reached only for the port's events";
   port.d->DeregisterWndHandler(window.hwnd);
   gWindowRecorder = nullptr;
+}
+
+// The port's window beside a terminal's: a data notice that nothing behind the port's window
+// hears goes only to the terminal's, from the next notice after the port says so; status and
+// timer notices go to both.
+TEST(DispatcherDispatch, ADataNoticeNothingBehindThePortsWindowHearsIsNotSentThere) {
+  DispatchPort port;
+  ASSERT_EQ(port.result, ecOK);
+  Recorder own(port.d.get(), "port window", 0);
+  Recorder terminal(port.d.get(), "terminal");
+  gPortWindowRecorder = &own;
+  gWindowRecorder = &terminal;
+  TestWindow ownWindow("dispatcherPortWindow", &WindowProc<&gPortWindowRecorder>);
+  TestWindow terminalWindow;
+  port.d->RegisterWndHandler(ownWindow.hwnd);
+  port.d->RegisterWndHandler(terminalWindow.hwnd);
+  // TRG_DATA has no trigger to raise it here: a thread of the test delivers it as the dispatcher
+  // thread would, once that thread has finished its last notice.
+  auto deliverData = [&] {
+    const std::size_t before = terminal.Count(TRG_DATA);
+    EXPECT_TRUE(PumpUntil([&] { return !port.d->Dispatching(); }));
+    std::thread t([&] { port.d->DispatchTrigger(TRG_DATA, 8, 0); });
+    EXPECT_TRUE(PumpUntil([&] { return terminal.Count(TRG_DATA) == before + 1; }));
+    t.join();
+  };
+  auto arrive = [&] {  // one byte: one notice
+    const std::size_t before = terminal.Count(TRG_AVAIL);
+    port.pty.write("x");
+    EXPECT_TRUE(PumpUntil([&] { return terminal.Count(TRG_AVAIL) == before + 1; }));
+  };
+
+  const std::int32_t timer = port.d->AddTimerTrigger();
+  auto expire = [&] {
+    const std::size_t before = terminal.Count(TRG_TIMER);
+    port.d->SetTimerTrigger(timer, 0, true);
+    EXPECT_TRUE(PumpUntil([&] { return terminal.Count(TRG_TIMER) == before + 1; }));
+  };
+
+  struct Step {
+    const char* name;
+    std::optional<std::pair<bool, bool>> hears;  // what the port tells: avail, data
+    std::size_t ownAvail, ownData;               // what its window has heard after the step
+  };
+  const Step steps[] = {{"before the port tells", std::nullopt, 1, 1},
+                        {"nothing heard", std::pair{false, false}, 1, 1},
+                        {"arrivals heard", std::pair{true, false}, 2, 1},
+                        {"data notices heard", std::pair{false, true}, 2, 2}};
+  std::size_t n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ++n;
+    if (step.hears) port.d->SetPortWindowListeners(ownWindow.hwnd, step.hears->first, step.hears->second);
+    arrive();
+    deliverData();
+    expire();
+    EXPECT_EQ(own.Count(TRG_AVAIL), step.ownAvail);
+    EXPECT_EQ(own.Count(TRG_DATA), step.ownData);
+    EXPECT_EQ(own.Count(TRG_TIMER), n) << "timer notices always reach it";
+    EXPECT_EQ(terminal.Received(), std::string(n, 'x'));
+    EXPECT_EQ(port.d->InBuffUsed(), 0u) << "the terminal's read is consumed as before";
+  }
+
+  port.d->DeregisterWndHandler(ownWindow.hwnd);
+  port.d->DeregisterWndHandler(terminalWindow.hwnd);
+  gWindowRecorder = gPortWindowRecorder = nullptr;
 }
 
 TEST(DispatcherDispatch, AHandlerThatClosesThePortStopsLaterHandlersAndTheThreadsFinishTheClose) {

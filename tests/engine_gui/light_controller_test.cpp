@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/dispatcher/dispatcher.h"
 #include "engine/errors/errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/form_reader.h"
+#include "platform/win/messages.h"
 #include "tests/engine_gui/engine_gui_fixture.h"
 
 using namespace vcl;
@@ -76,6 +80,56 @@ TEST_F(LightControllerTest, ReceivedBytesLightRxUntilTheInputIsEmpty) {
   port->PutString("x");
   EXPECT_TRUE(input::WaitUntil([&] { return tx->Lit(); }));
   EXPECT_TRUE(input::WaitUntil([&] { return !tx->Lit(); }));
+}
+
+// The part a terminal's window plays beside the port's own: a second window handler of the
+// port's notices, which takes every byte announced to it.
+class ReadingWindow {
+ public:
+  explicit ReadingWindow(TApdCustomComPort* port) : port_(port) {
+    win::WNDCLASS wc;
+    wc.lpszClassName = "lightTestReadingWindow";
+    wc.lpfnWndProc = &ReadingWindow::Proc;
+    wc.cbWndExtra = 8;
+    win::RegisterClass(wc);  // fails harmlessly when already registered
+    handle_ = win::CreateWindow("lightTestReadingWindow", "");
+    win::SetWindowLongPtr(handle_, 0, reinterpret_cast<win::LONG_PTR>(this));
+    port_->Dispatcher()->RegisterWndHandler(handle_);
+  }
+  ~ReadingWindow() {
+    if (port_->Open()) port_->Dispatcher()->DeregisterWndHandler(handle_);
+    win::DestroyWindow(handle_);
+  }
+  int arrivals = 0;
+  std::function<void()> onArrival;  // before the bytes are taken
+
+ private:
+  static win::LRESULT Proc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    auto* self = reinterpret_cast<ReadingWindow*>(win::GetWindowLongPtr(hwnd, 0));
+    if (self == nullptr || msg != TRG_AVAIL) return win::DefWindowProc(hwnd, msg, wParam, lParam);
+    ++self->arrivals;
+    if (self->onArrival) self->onArrival();
+    while (self->port_->CharReady()) self->port_->GetChar();
+    return 0;
+  }
+  TApdCustomComPort* port_;
+  win::HWND handle_ = 0;
+};
+
+TEST_F(LightControllerTest, BesideATerminalWindowEachArrivalLightsRxWhileMonitoring) {
+  port->SetOpen(true);
+  ReadingWindow terminal(port);
+  bool litAtArrival = false;
+  terminal.onArrival = [&] { litAtArrival = rx->Lit(); };
+  for (bool monitoring : {true, false, true}) {
+    SCOPED_TRACE(monitoring);
+    controller->SetMonitoring(monitoring);
+    const int before = terminal.arrivals;
+    pty->write("abc");
+    ASSERT_TRUE(input::WaitUntil([&] { return terminal.arrivals > before; }));
+    EXPECT_EQ(litAtArrival, monitoring);
+    EXPECT_TRUE(input::WaitUntil([&] { return !rx->Lit(); }));  // the terminal took the bytes
+  }
 }
 
 TEST_F(LightControllerTest, UnbindingOrLosingThePortSwitchesMonitoringOffWithoutError) {

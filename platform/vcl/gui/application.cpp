@@ -46,6 +46,9 @@ class MessagePump : public QObject {
  public:
   MessagePump() {
     timer_.setSingleShot(true);
+    // A coarse timer may wake the loop a few milliseconds before the window timer is due: the
+    // pass finds nothing to do and the loop wakes again for the rest.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Drain(); });
   }
 
