@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,15 @@ struct TestTerminal : TAdTerminal {
   using TAdCustomTerminal::MouseMove;
   using TAdCustomTerminal::MouseUp;
   using TAdTerminal::TAdTerminal;
+  // Runs as a window is made, before the control binds it to the port (in a re-creation: while
+  // the control is detached from the port).
+  std::function<void()> BeforeCreateWnd;
+
+ protected:
+  void CreateWnd() override {
+    if (BeforeCreateWnd) BeforeCreateWnd();
+    TAdTerminal::CreateWnd();
+  }
 };
 
 class TerminalControl : public GuiTest {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -131,6 +132,28 @@ TEST_F(TerminalControl, ReCreationRegistersWithThePortAgain) {
   ASSERT_TRUE(WaitFor([&] { return Row(1, 5) == "after"; }));
   port->SetOpen(false);  // the closing notice reaches the new window
   EXPECT_FALSE(term->Attached());
+}
+
+// Bytes that reach the port while the control is between windows (here: a scroll bar became
+// needed) got their notice with no handler to take it; they are shown without waiting for more.
+TEST_F(TerminalControl, BytesArrivingDuringAReCreationAreShownWithoutFurtherArrivals) {
+  ShowAndOpen();
+  bool hooked = false, heldBack = false;
+  term->BeforeCreateWnd = [&] {
+    if (std::exchange(hooked, true)) return;
+    EXPECT_FALSE(term->Attached());
+    far.write("held");
+    heldBack = WaitFor([&] { return port->InBuffUsed() == 4; });
+  };
+  const win::HWND old = term->Handle();
+  term->SetColumns(640);
+  ASSERT_TRUE(WaitFor([&] { return term->Handle() != old && term->HasHorzBar(); }));
+  ASSERT_TRUE(heldBack);
+  EXPECT_TRUE(term->Attached());
+  EXPECT_TRUE(WaitFor([&] { return Row(1, 4) == "held"; }));
+  EXPECT_EQ(port->InBuffUsed(), 0u);
+  far.write("!");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 5) == "held!"; }));  // once, in order
 }
 
 TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
