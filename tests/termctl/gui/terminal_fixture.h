@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/port/comport.h"
 #include "platform/vcl/gui/forms.h"
 #include "platform/vcl/gui/user_input.h"
@@ -63,6 +65,10 @@ class TerminalControl : public GuiTest {
     ASSERT_TRUE(term->Attached());
   }
   bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return vcl::input::WaitUntil(done, ms); }
+  // A file of this process only: other builds and checkouts run the same tests at the same time.
+  static std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + name + "." + std::to_string(::getpid());
+  }
   std::string Row(int row, int n) {
     const auto* p = term->Buffer()->RowChars(row);
     return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), std::size_t(n));

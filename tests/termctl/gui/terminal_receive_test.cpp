@@ -175,7 +175,7 @@ TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
 }
 
 TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
-  const std::string path = ::testing::TempDir() + "termctl_capture.cap";
+  const std::string path = TempPath("termctl_capture.cap");
   std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
@@ -276,7 +276,7 @@ std::thread FloodLines(int fd, int lines, std::atomic<bool>& stop, std::string* 
 }
 
 TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) {
-  const std::string path = ::testing::TempDir() + "termctl_flood.cap";
+  const std::string path = TempPath("termctl_flood.cap");
   std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
