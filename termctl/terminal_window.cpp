@@ -247,6 +247,9 @@ void TAdCustomTerminal::AttachPort() {
   registeredDispatcher_.store(dispatcher);
   dispatcher->RegisterEventHandler(TTriggerEventHandler::Of<&TAdCustomTerminal::PortDataHandler>(this));
   attached_handler_ = true;
+  // Bytes that came while no handler of this control was registered (a re-creation, inactive, a
+  // full queue released) had their notice already: the next comes only with new bytes.
+  dispatcher->AnnounceWaitingInput();
 }
 
 void TAdCustomTerminal::DetachPort() {

@@ -212,6 +212,11 @@ class TApdBaseDispatcher {
   void RegisterProcHandler(TTriggerProcHandler proc);
   void DeregisterProcHandler(TTriggerProcHandler proc);
   void RegisterEventHandler(TTriggerEventHandler handler);
+  // Any thread: the bytes waiting in the receive ring are announced again (TRG_AVAIL) at the
+  // dispatcher's next cycle. A notice reaches only the handlers present when it was delivered, and
+  // the next comes with the next arrival: a handler registered meanwhile asks for this, so bytes
+  // that came before it are not held back until more arrive.
+  void AnnounceWaitingInput();
   // Removes the first live entry with the same method and object. Called from a thread other than
   // the dispatcher thread while that handler runs, it waits (handing on messages) until the call
   // has returned, so the handler's object may be freed afterwards. It does not wait when called
@@ -392,10 +397,11 @@ class TApdBaseDispatcher {
   std::uint32_t handleCounter_ = 1;
   std::uint32_t dataScanPos_ = 0;  // dispatcher thread
   std::atomic<std::int32_t> availLength_{0};
-  std::uint32_t noticePos_ = 0;         // dispatcher thread
-  std::atomic<bool> rxArrived_{false};  // bytes arrived since the last TRG_AVAIL
-  std::atomic<bool> inputLeft_{false};  // bytes may wait in the device with no arrival to come
-  bool statusHit_ = false;              // main lock
+  std::uint32_t noticePos_ = 0;               // dispatcher thread
+  std::atomic<bool> rxArrived_{false};        // bytes arrived since the last TRG_AVAIL
+  std::atomic<bool> inputLeft_{false};        // bytes may wait in the device with no arrival to come
+  std::atomic<bool> announceWaiting_{false};  // see AnnounceWaitingInput
+  bool statusHit_ = false;                    // main lock
   std::atomic<bool> dataDispatch_{false};
   std::uint32_t handlerReadCount_ = 0;  // input-ring lock
   std::uint32_t largestReadCount_ = 0;  // input-ring lock

@@ -68,12 +68,21 @@ void TApdBaseDispatcher::ProcessComEvent(win::DWORD eventWord) {
     if (RingIsFull() || !roomFilled) break;
     if (round + 1 == kReadRoundsPerCycle) inputLeft_ = true;
   }
+  // Bytes already in the ring, announced again for a handler that came after their notice (taken
+  // up only between notices, so the one under way cannot swallow it).
+  if (!dispatching_.load() && announceWaiting_.exchange(false)) {
+    rxArrived_ = true;
+    while (CheckDataTriggers()) {
+      if (closePending_.load()) return;
+    }
+  }
   if (StatusHitPending()) ResetStatusHits();
   dispatchDoneSignal_.Set();
 }
 
 bool TApdBaseDispatcher::CycleCanComeDue() {
-  if (inputLeft_.load() || RingIsFull() || comThread_.load() == nullptr) return true;
+  if (inputLeft_.load() || announceWaiting_.load() || RingIsFull() || comThread_.load() == nullptr)
+    return true;
   win::CriticalSectionLock main(mainLock_);
   if (std::any_of(timerTriggers_.begin(), timerTriggers_.end(),
                   [](const TTimerTrigger& t) { return t.Active; }))

@@ -73,6 +73,11 @@ void TApdBaseDispatcher::RegisterEventHandler(TTriggerEventHandler handler) {
   LogTrigger(logcode::ltHandlerAlloc, logcode::lsMethod, 0);
 }
 
+void TApdBaseDispatcher::AnnounceWaitingInput() {
+  announceWaiting_ = true;
+  WakeDispatcher();
+}
+
 template <class Entries>
 void TApdBaseDispatcher::RemoveOrMark(Entries& entries, typename Entries::iterator it) {
   if (dispatching_.load()) {

@@ -143,6 +143,31 @@ TEST(DispatcherDispatch, TheReadPositionAdvancesByTheLargestReadAndLeftoversWait
   EXPECT_EQ(ten.Received(), "0123456789abcdefgh") << "the leftovers come first";
 }
 
+// A handler registered after the bytes' notice asks for them again: announced once, with no
+// further arrival, and nothing for an empty ring.
+TEST(DispatcherDispatch, BytesThatCameBeforeAHandlerAreAnnouncedAgainWhenItAsks) {
+  OpenPort port;
+  ASSERT_EQ(port.result, ecOK);
+  port.d->SetAvailLength(1);
+  port.pty.write("early");
+  ASSERT_TRUE(PumpUntil([&] { return port.d->InBuffUsed() == 5; }));
+  Recorder late(port.d.get());
+  port.d->RegisterEventHandler(late.Handler());
+  PumpFor(150ms);
+  EXPECT_EQ(late.Count(TRG_AVAIL), 0u);  // their notice has gone
+  port.d->AnnounceWaitingInput();
+  ASSERT_TRUE(PumpUntil([&] { return late.Count(TRG_AVAIL) == 1; }));
+  EXPECT_EQ(late.Take().back().wParam, 5u);
+  EXPECT_EQ(late.Received(), "early");
+  EXPECT_EQ(port.d->InBuffUsed(), 0u);
+  port.d->AnnounceWaitingInput();
+  PumpFor(150ms);
+  EXPECT_EQ(late.Count(TRG_AVAIL), 1u);
+  port.pty.write("x");
+  ASSERT_TRUE(PumpUntil([&] { return late.Count(TRG_AVAIL) == 2; }));
+  EXPECT_EQ(late.Received(), "earlyx");
+}
+
 TEST(DispatcherDispatch, ARingRefilledExactlyToTheLastNoticesPositionIsAnnouncedAgain) {
   OpenPort port;
   ASSERT_EQ(port.result, ecOK);

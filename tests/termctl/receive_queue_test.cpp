@@ -72,23 +72,19 @@ TEST_F(ReceiveQueue, AFloodLargerThanTheBoundArrivesWholeAndInOrder) {
   constexpr std::size_t kTotal = 3 * 1024 * 1024;
   std::atomic<bool> stop{false};
   std::thread far = Flood(port.pty.masterFd(), kTotal, stop);
+  // Nothing is taken until the queue has reached its bound and the handler waits for room (the
+  // far end is held back), however slowly this machine moves the bytes; then full speed.
+  const auto slowUntil = std::chrono::steady_clock::now() + 30s;
+  while (queue.Waits() == 0 && std::chrono::steady_clock::now() < slowUntil) std::this_thread::sleep_for(5ms);
   std::vector<std::uint8_t> slice;
   std::size_t got = 0, wrong = 0;
-  int slowPasses = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (got < kTotal && std::chrono::steady_clock::now() < deadline) {
     bool more = false;
     const std::size_t n = queue.Take(slice, 16 * 1024, more);
     for (std::size_t k = 0; k < n; ++k) wrong += slice[k] != FloodByte(got + k);
     got += n;
-    // A consumer far slower than the pty at first, so the queue reaches its bound and the far end
-    // is held back; then full speed.
-    if (slowPasses < 40) {
-      ++slowPasses;
-      std::this_thread::sleep_for(5ms);
-    } else if (n == 0) {
-      std::this_thread::sleep_for(1ms);
-    }
+    if (n == 0) std::this_thread::sleep_for(1ms);
   }
   stop = true;
   far.join();

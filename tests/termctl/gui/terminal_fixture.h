@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "engine/port/comport.h"
 #include "platform/vcl/gui/forms.h"
@@ -21,6 +24,15 @@ struct TestTerminal : TAdTerminal {
   using TAdCustomTerminal::MouseMove;
   using TAdCustomTerminal::MouseUp;
   using TAdTerminal::TAdTerminal;
+  // Runs as a window is made, before the control binds it to the port (in a re-creation: while
+  // the control is detached from the port).
+  std::function<void()> BeforeCreateWnd;
+
+ protected:
+  void CreateWnd() override {
+    if (BeforeCreateWnd) BeforeCreateWnd();
+    TAdTerminal::CreateWnd();
+  }
 };
 
 class TerminalControl : public GuiTest {
@@ -53,6 +65,10 @@ class TerminalControl : public GuiTest {
     ASSERT_TRUE(term->Attached());
   }
   bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return vcl::input::WaitUntil(done, ms); }
+  // A file of this process only: other builds and checkouts run the same tests at the same time.
+  static std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + name + "." + std::to_string(::getpid());
+  }
   std::string Row(int row, int n) {
     const auto* p = term->Buffer()->RowChars(row);
     return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), std::size_t(n));

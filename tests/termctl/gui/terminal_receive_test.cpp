@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -133,6 +134,28 @@ TEST_F(TerminalControl, ReCreationRegistersWithThePortAgain) {
   EXPECT_FALSE(term->Attached());
 }
 
+// Bytes that reach the port while the control is between windows (here: a scroll bar became
+// needed) got their notice with no handler to take it; they are shown without waiting for more.
+TEST_F(TerminalControl, BytesArrivingDuringAReCreationAreShownWithoutFurtherArrivals) {
+  ShowAndOpen();
+  bool hooked = false, heldBack = false;
+  term->BeforeCreateWnd = [&] {
+    if (std::exchange(hooked, true)) return;
+    EXPECT_FALSE(term->Attached());
+    far.write("held");
+    heldBack = WaitFor([&] { return port->InBuffUsed() == 4; });
+  };
+  const win::HWND old = term->Handle();
+  term->SetColumns(640);
+  ASSERT_TRUE(WaitFor([&] { return term->Handle() != old && term->HasHorzBar(); }));
+  ASSERT_TRUE(heldBack);
+  EXPECT_TRUE(term->Attached());
+  EXPECT_TRUE(WaitFor([&] { return Row(1, 4) == "held"; }));
+  EXPECT_EQ(port->InBuffUsed(), 0u);
+  far.write("!");
+  ASSERT_TRUE(WaitFor([&] { return Row(1, 5) == "held!"; }));  // once, in order
+}
+
 TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
   port->SetOpen(true);
   EXPECT_FALSE(term->Attached());  // no window: the attach waits for it
@@ -152,7 +175,7 @@ TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
 }
 
 TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
-  const std::string path = ::testing::TempDir() + "termctl_capture.cap";
+  const std::string path = TempPath("termctl_capture.cap");
   std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
@@ -253,7 +276,7 @@ std::thread FloodLines(int fd, int lines, std::atomic<bool>& stop, std::string* 
 }
 
 TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) {
-  const std::string path = ::testing::TempDir() + "termctl_flood.cap";
+  const std::string path = TempPath("termctl_flood.cap");
   std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
