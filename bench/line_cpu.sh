@@ -10,6 +10,8 @@
 #   BUILD_DIR  build folder (default: build)
 #   ROUNDS     rounds per program (default 3)
 #   PACED IDLE FLOOD   seconds, seconds, MiB (default 30 60 16)
+#   ONLY       the programs to run, of: plain picocom_ lumaro tarvis quillet picocom2 tarvis2
+#              (default all; a shorter series while working on one of them)
 #   SYSCALLS   1 to add, in each round, a short run per program under strace -c -f for system
 #              calls per line (strace's stops would disturb the other figures)
 # Lumaro runs under a virtual X display of its own (Xvfb); its port is opened by clicking OPEN
@@ -79,7 +81,7 @@ quillet() { run "${tag}Quillet" "$@" --open "bash $open_quillet" -- "$build/apps
 # Two lines at once, line rate only.
 picocom2() { run "${tag}picocom2" "$@" --idle 1 --flood 1 --lines 2 --each --tty -- picocom -q -b 115200 '{port}'; }
 tarvis2() { run "${tag}Tarvis2" "$@" --idle 1 --flood 1 --lines 2 --open "bash $open_tarvis both" -- "$build/apps/tarvis/Tarvis"; }
-programs=(plain picocom_ lumaro tarvis quillet picocom2 tarvis2)
+read -r -a programs <<<"${ONLY:-plain picocom_ lumaro tarvis quillet picocom2 tarvis2}"
 
 results="$(mktemp -t line_cpu.XXXXXX)"
 for round in $(seq "$rounds"); do

@@ -349,7 +349,7 @@ void CanvasHost::PaintIfDirty() {
   if (dirty_ && control_.Showing()) PaintNow();
 }
 
-void CanvasWidget::paintEvent(QPaintEvent*) {
+void CanvasWidget::paintEvent(QPaintEvent* event) {
   // A paint raising inside a paint event must not open the error box there (no nested loop while
   // painting): report it once the event is done.
   auto* cc = dynamic_cast<TCustomControl*>(ControlOf(this));
@@ -370,7 +370,15 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   const int frame = window != nullptr ? window->FrameWidth() : 0;
   const QRect inside = rect().adjusted(frame, frame, -frame, -frame);
   const QRect shown = QRect(inside.topLeft(), image.size()).intersected(inside);
-  p.drawImage(shown.topLeft(), image, QRect(QPoint(0, 0), shown.size()));
+  // One rectangle of the update at a time, each as the only clip: over a clip of several rectangles
+  // Qt blends through span fills it spreads over its thread pool (a few threads woken per paint).
+  for (const QRect& r : event->region()) {
+    const QRect part = r.intersected(shown);
+    if (part.isEmpty()) continue;
+    p.setClipRect(part);
+    p.drawImage(part.topLeft(), image, part.translated(-shown.topLeft()));
+  }
+  p.setClipping(false);
   // A control larger than its image (the image is at most a screen): the rest in the background.
   if (testAttribute(Qt::WA_OpaquePaintEvent) && shown != inside) {
     const QRegion rest = QRegion(inside) - QRegion(shown);
