@@ -132,20 +132,24 @@ std::map<std::string, ThreadStat> ThreadStats(const std::vector<pid_t>& pids) {
   return stats;
 }
 
-// Every thread's run time (seconds) and slices, summed.
+// Run time (seconds) and slices of a set of threads.
 struct Totals {
   double cpuSeconds = 0;
   double slices = 0;
 };
-Totals Sum(const std::map<std::string, ThreadStat>& stats) {
+// What the threads alive at the end spent between two readings (a thread started in between counts
+// from zero). A thread that ended in between is left out: taking it away from the sum would count
+// its earlier life against the phase (a pool thread retiring while the line is idle).
+Totals Delta(const std::map<std::string, ThreadStat>& before,
+             const std::map<std::string, ThreadStat>& after) {
   Totals t;
-  for (const auto& [tid, s] : stats) {
-    t.cpuSeconds += s.runNs / 1e9;
-    t.slices += s.slices;
+  for (const auto& [tid, s] : after) {
+    auto was = before.find(tid);
+    t.cpuSeconds += (s.runNs - (was != before.end() ? was->second.runNs : 0)) / 1e9;
+    t.slices += s.slices - (was != before.end() ? was->second.slices : 0);
   }
   return t;
 }
-Totals Now(const std::vector<pid_t>& pids) { return Sum(ThreadStats(pids)); }
 
 // LINE_LOAD_THREADS=1: what each thread cost during a phase, on standard error: slices per line
 // while lines arrive (per second while idle).
@@ -162,8 +166,6 @@ void ReportThreads(const char* phase, const std::map<std::string, ThreadStat>& b
                  runNs / 1e3 / slices);
   }
 }
-
-double CpuSeconds(const std::vector<pid_t>& pids) { return Now(pids).cpuSeconds; }
 
 bool HoldsOpen(const std::vector<pid_t>& pids, const std::string& path) {
   for (pid_t pid : pids) {
@@ -402,7 +404,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(period);
   double pacedWall = std::chrono::duration<double>(Clock::now() - start).count();
   const auto threads1 = ThreadStats(pids);
-  const Totals paced0 = Sum(threads0), paced1 = Sum(threads1);
+  const Totals paced = Delta(threads0, threads1);
   if (reportThreads) ReportThreads("paced", threads0, threads1, pacedWall, arrived, "line");
   long syscalls = -1;
   if (tracer > 0) {
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
   double idleWall = std::chrono::duration<double>(Clock::now() - start).count();
   const auto idleThreads1 = ThreadStats(pids);
-  const Totals idle0 = Sum(idleThreads0), idle1 = Sum(idleThreads1);
+  const Totals idle = Delta(idleThreads0, idleThreads1);
   if (reportThreads) ReportThreads("idle", idleThreads0, idleThreads1, idleWall, idleWall, "second");
 
   // Flood: as fast as the ptys take it, until every byte is written to every line; the program's
@@ -427,7 +429,7 @@ int main(int argc, char** argv) {
   std::string chunk;
   for (std::size_t n = 0; chunk.size() < 65536; ++n) chunk += Line(n);
   const std::size_t floodBytes = static_cast<std::size_t>(o.floodMiB * 1024 * 1024);
-  double cpu0 = CpuSeconds(pids);
+  const auto floodThreads0 = ThreadStats(pids);
   start = Clock::now();
   for (int master : masters) ok = ok && WriteAll(master, o.floodStart.data(), o.floodStart.size());
   for (std::size_t sent = o.floodStart.size(); ok && sent < floodBytes;) {
@@ -438,21 +440,20 @@ int main(int argc, char** argv) {
   double floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   // Caught up: less than 2 % of a core over the last 200 ms (a timer's cycles go on).
   auto settleLimit = Clock::now() + std::chrono::seconds(300);
-  for (double before = CpuSeconds(pids);;) {
+  for (auto before = ThreadStats(pids);;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double now = CpuSeconds(pids);
-    if (now - before < 0.004 || Clock::now() > settleLimit) break;
-    before = now;
+    auto now = ThreadStats(pids);
+    if (Delta(before, now).cpuSeconds < 0.004 || Clock::now() > settleLimit) break;
+    before = std::move(now);
   }
-  double floodCpu = CpuSeconds(pids) - cpu0;
+  double floodCpu = Delta(floodThreads0, ThreadStats(pids)).cpuSeconds;
 
   std::printf(
       "paced_cpu_percent=%.3f idle_cpu_percent=%.4f flood_seconds=%.3f flood_cpu_s_per_mb=%.4f "
       "wakeups_per_line=%.2f idle_wakeups_per_second=%.1f",
-      100 * (paced1.cpuSeconds - paced0.cpuSeconds) / pacedWall,
-      100 * (idle1.cpuSeconds - idle0.cpuSeconds) / idleWall, floodSeconds,
-      floodCpu / (static_cast<double>(floodBytes) * o.lines / 1e6), (paced1.slices - paced0.slices) / arrived,
-      (idle1.slices - idle0.slices) / idleWall);
+      100 * paced.cpuSeconds / pacedWall, 100 * idle.cpuSeconds / idleWall, floodSeconds,
+      floodCpu / (static_cast<double>(floodBytes) * o.lines / 1e6), paced.slices / arrived,
+      idle.slices / idleWall);
   if (syscalls >= 0) std::printf(" syscalls_per_line=%.2f", static_cast<double>(syscalls) / arrived);
   std::printf("\n");
   return finish(ok ? 0 : 1);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/vcl/gui/clipboard.h"
 #include "platform/vcl/gui/controls.h"
+#include "platform/vcl/gui/screenshot.h"
 #include "platform/vcl/gui/window_api.h"
 #include "platform/win/metrics.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
@@ -61,12 +65,14 @@ class TWindowed : public TCustomControl {
   std::vector<Logged> seen;  // what WndProc saw first
   bool resizeInside = false;
   std::string style;
+  win::DWORD exStyle = 0;
 
  protected:
   void CreateParams(TCreateParams& params) override {
     TCustomControl::CreateParams(params);
     params.WinClassName = LoggingClass();
     params.Style |= 0x06;
+    params.ExStyle |= exStyle;
   }
   LRESULT WndProc(win::UINT msg, WPARAM wParam, LPARAM lParam) override {
     seen.push_back({msg, wParam, lParam});
@@ -164,6 +170,41 @@ TEST_F(WindowTest, APaintCoversJustTheInvalidatedAreaAndUpdateWindowPaintsAtOnce
   UpdateWindow(h);
   EXPECT_EQ(Messages(logged, {win::WM_PAINT, win::WM_ERASEBKGND}),
             (std::vector<win::UINT>{win::WM_ERASEBKGND, win::WM_PAINT}));
+}
+
+// A screen update of several rectangles shows each from the window's image, inside the frame, and
+// wakes no helper threads (Qt spreads a blend over a clip of several rectangles on its pool).
+TEST_F(WindowTest, AnUpdateOfSeveralRectanglesShowsEachFromTheImageInsideTheFrame) {
+  auto threads = [] {
+    auto it = std::filesystem::directory_iterator("/proc/self/task");
+    return std::distance(begin(it), end(it));
+  };
+  control->exStyle = win::WS_EX_CLIENTEDGE;
+  control->SetBounds(10, 10, 264, 184);  // a 260 x 180 client
+  const win::HWND h = control->Handle();
+  UpdateWindow(h);
+  TCanvas& c = *GetWindowCanvas(h);
+  for (int y = 0; y < 180; y += 2) {  // stripes, so that a part shown from the wrong place shows
+    c.Brush().Color = y % 4 == 0 ? clBlue : clYellow;
+    c.FillRect(Rect(0, y, 260, y + 2));
+  }
+  const auto before = threads();
+  // Two bands of many rows each, the second with a gap at its left.
+  TBitmap picture;
+  ShownParts(*control, {Rect(2, 2, 262, 82), Rect(40, 121, 262, 182)}, clLime, picture);
+  EXPECT_EQ(threads(), before);
+  auto seen = [&](int x, int y) { return picture.Canvas().Pixel(x, y); };
+  for (auto [x, y, inside] : std::vector<std::tuple<int, int, bool>>{{2, 2, true},
+                                                                     {261, 81, true},
+                                                                     {2, 82, false},
+                                                                     {100, 120, false},
+                                                                     {40, 121, true},
+                                                                     {39, 150, false},
+                                                                     {261, 181, true},
+                                                                     {1, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+    EXPECT_EQ(seen(x, y), inside ? c.Pixel(x - 2, y - 2) : clLime);
+  }
 }
 
 TEST_F(WindowTest, ScrollingMovesThePixelsAndInvalidatesOnlyTheUncoveredStripOfTheClient) {
