@@ -480,12 +480,22 @@ void TTerminal::MarkTimerTick() {
 
 void TTerminal::ButtonUp() {
   TBuffer& b = Buffer;
+  if (!b.Marking) return;  // cancelled while the button was held: nothing was marked
   vcl::ReleaseCapture();
   if (b.MarkTimer != 0) win::KillTimer(Window, kMarkTimer);
   b.MarkTimer = 0;
   b.MarkAutoScroll = false;
   b.Marking = false;
   b.Marked = true;
+}
+
+void TTerminal::CancelMark() {
+  TBuffer& b = Buffer;
+  if (!b.Marking) return;
+  if (vcl::GetCapture() == Window) vcl::ReleaseCapture();
+  if (b.MarkTimer != 0) win::KillTimer(Window, kMarkTimer);
+  b.ClearMark();
+  Invalidate(nullptr, false);
 }
 
 void TTerminal::BlinkTick() {

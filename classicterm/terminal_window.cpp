@@ -399,6 +399,9 @@ win::LRESULT TTerminal::Handle(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
     case win::WM_LBUTTONUP:
       ButtonUp();
       return 0;
+    case win::WM_CANCELMODE:
+      CancelMark();
+      return win::CallWindowProc(DefaultProc, Window, msg, wParam, lParam);
     case win::WM_TIMER:
       if (wParam == kPublishTimer) {
         PublishNow();

@@ -101,6 +101,8 @@ class TTerminal : public TBufferScreen {
   void ButtonDown(bool shift, int x, int y);
   void MouseMoved(int x, int y);
   void ButtonUp();
+  // A modal window opens (WM_CANCELMODE) while the button is held: the marking ends, unmarked.
+  void CancelMark();
   void BlinkTick();
   void MarkTimerTick();
   void CopyMark();

@@ -59,6 +59,10 @@ class MessagePump : public QObject {
 
   void Drain() {
     scheduled_.store(false);
+    // A message may open a modal box (or any nested loop), and this drain ends only when it closes:
+    // the timer must stand for the next window timer before anything is dispatched, as it must
+    // again whenever a WM_TIMER taken lets its timer count once more.
+    ArmAhead();
     win::MSG msg;
     const auto start = std::chrono::steady_clock::now();
     for (int served = 0;; ++served) {
@@ -76,6 +80,7 @@ class MessagePump : public QObject {
         if (Application != nullptr) Application->QuitReceived(static_cast<int>(msg.wParam));
         break;
       }
+      if (msg.message == win::WM_TIMER) ArmAhead();
       detail::Guarded([&] {
         win::TranslateMessage(&msg);
         win::DispatchMessage(&msg);
@@ -96,6 +101,12 @@ class MessagePump : public QObject {
   }
 
  private:
+  // Leaves a timer that fires in time alone: only the drain's end sets it exactly.
+  void ArmAhead() {
+    const int next = win::MillisecondsUntilNextTimer();
+    if (next >= 0 && (!timer_.isActive() || timer_.remainingTime() > next)) timer_.start(next);
+  }
+
   static constexpr int kBatch = 500;
   static constexpr auto kSlice = std::chrono::milliseconds(5);
   std::atomic<bool> scheduled_{false};

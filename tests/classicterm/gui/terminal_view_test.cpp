@@ -43,6 +43,39 @@ TEST_F(TerminalTest, AMouseMarkCopiesTheMarkedCellsAsText) {
   EXPECT_EQ(vcl::ClipboardText(), expected);
 }
 
+// Marking with the button held, by the pointer's own events: a box that opens meanwhile ends the
+// marking. The marked cells go, moving on with the button held marks nothing, and letting go leaves
+// the clipboard's text as it was for a copy.
+TEST_F(TerminalTest, ABoxOpeningWhileMarkingEndsTheMarking) {
+  Open();
+  far.write("ab");
+  ASSERT_TRUE(WaitRow(0, "ab"));
+  const int w = CellWidth(), y = CellHeight() / 2;
+  const auto x = [&](int col) { return col * w + w / 2; };
+  input::ButtonDownAt(*term, x(0), y);
+  input::DragTo(*term, x(2), y);
+  input::ButtonUpAt(*term, x(2), y);
+  win::SendMessage(term->Handle(), win::WM_COPY, 0, 0);
+  ASSERT_EQ(vcl::ClipboardText(), "ab\r\n");
+
+  input::ButtonDownAt(*term, x(3), y);
+  input::DragTo(*term, x(8), y);
+  Settle();
+  EXPECT_TRUE(CellInked(5, 0));  // blank, but in the mark's colours
+  EXPECT_EQ(vcl::GetCapture(), term->Handle());
+  EXPECT_EQ(vcl::Application->MessageBox("The port failed", "Tarvis", vcl::MB_OK), vcl::IDOK);
+  EXPECT_EQ(vcl::GetCapture(), 0u);
+  Settle();
+  EXPECT_FALSE(CellInked(5, 0));
+  input::DragTo(*term, x(12), y);
+  Settle();
+  EXPECT_FALSE(CellInked(10, 0));
+  input::ButtonUpAt(*term, x(12), y);
+  win::SendMessage(term->Handle(), win::WM_COPY, 0, 0);
+  EXPECT_EQ(vcl::ClipboardText(), "ab\r\n");
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(TerminalTest, HoldingTheButtonBelowTheClientScrollsTheViewAtEachTick) {
   Open();
   std::string lines;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/stdctrls.h"
@@ -17,8 +20,12 @@ using namespace vcl;
 namespace {
 
 constexpr win::UINT WM_PROBE = win::WM_USER + 1;
+constexpr win::UINT WM_OPEN_BOX = win::WM_USER + 2;
+constexpr win::UINT WM_PING = win::WM_USER + 3;
 std::atomic<int> g_probeCalls{0};
 std::atomic<bool> g_probeOnMain{false};
+// The test's handler of the probe window's timers and its other posted messages.
+std::function<void(win::UINT, win::WPARAM)> g_onMessage;
 
 win::LRESULT ProbeProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   if (msg == WM_PROBE) {
@@ -26,13 +33,17 @@ win::LRESULT ProbeProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     g_probeOnMain = win::IsMainThread();
     return 42;
   }
+  if (g_onMessage && (msg == win::WM_TIMER || msg > WM_PROBE)) {
+    g_onMessage(msg, wp);
+    return 0;
+  }
   return win::DefWindowProc(h, msg, wp, lp);
 }
 
 // A hidden window of the platform's message layer, owned by the main thread.
 class ProbeWindow {
  public:
-  ProbeWindow() {
+  explicit ProbeWindow(std::function<void(win::UINT, win::WPARAM)> onMessage = nullptr) {
     static const bool registered = [] {
       win::WNDCLASS wc;
       wc.lpszClassName = "guiProbe";
@@ -40,10 +51,14 @@ class ProbeWindow {
       return win::RegisterClass(wc) != win::FALSE;
     }();
     (void)registered;
+    g_onMessage = std::move(onMessage);
     hwnd = win::CreateWindow("guiProbe", "");
     g_probeCalls = 0;
   }
-  ~ProbeWindow() { win::DestroyWindow(hwnd); }
+  ~ProbeWindow() {
+    win::DestroyWindow(hwnd);
+    g_onMessage = nullptr;
+  }
   win::HWND hwnd;
 };
 
@@ -165,6 +180,73 @@ TEST_F(ModalTest, PostsAndWindowTimersFlowInsideAModalForm) {
   EXPECT_EQ(form.ShowModal(), mrAbort);
   EXPECT_EQ(g_probeCalls.load(), 1);
   win::KillTimer(window.hwnd, 7);
+}
+
+// A handler shows an error box, as a port's notice handler does: the box's own loop (the responder
+// keeps it up and returns) goes on serving window timers and posts from other threads, in order and
+// once each; a timer killed meanwhile stays silent; and once the box is closed the timers go on
+// with nothing posted to wake the main thread. The box opens from a posted message, from a timer,
+// and from a timer whose tick already waited in the queue (behind a flood, say) beside the others'.
+TEST_F(ModalTest, ABoxOpenedByAHandlerKeepsTimersAndPostsFlowing) {
+  constexpr win::UINT_PTR kTick = 1, kKilled = 2, kOpener = 3;
+  enum class Opener { Posted, Timer, QueuedTimers };
+  const char* const names[] = {"a posted message", "a timer", "a timer queued with the others"};
+  for (const Opener opener : {Opener::Posted, Opener::Timer, Opener::QueuedTimers}) {
+    SCOPED_TRACE(names[static_cast<int>(opener)]);
+    input::WaitUntil([] { return false; }, 50);  // the pump's timer from before has gone by
+    std::shared_ptr<ModalSession> box;
+    answer = [&](const std::shared_ptr<ModalSession>& s) { box = s; };
+    int result = -1, ticks = 0, ticksAtOpen = -1, killedTicks = 0;
+    std::vector<win::WPARAM> pings;
+    std::thread poster;
+    win::HWND hwnd = 0;
+    ProbeWindow window([&](win::UINT msg, win::WPARAM wp) {
+      if (msg == WM_OPEN_BOX || (msg == win::WM_TIMER && wp == kOpener)) {
+        win::KillTimer(hwnd, kOpener);
+        result = MessageBox("The port failed", "Caption", MB_OK | MB_ICONERROR);
+      } else if (msg == WM_PING) {
+        pings.push_back(wp);
+        if (pings.size() == 3) box->Answer(IDOK);
+      } else if (wp == kKilled) {
+        if (ticksAtOpen >= 0) ++killedTicks;
+      } else if (++ticks, box != nullptr && box->Open()) {
+        if (ticksAtOpen < 0) {
+          ticksAtOpen = ticks;
+          win::KillTimer(hwnd, kKilled);
+        } else if (ticks == ticksAtOpen + 8) {  // 80 ms at least: the killed timer was due twice
+          poster = std::thread([hwnd] {
+            for (win::WPARAM i = 1; i <= 3; ++i) win::PostMessage(hwnd, WM_PING, i, 0);
+          });
+        }
+      }
+    });
+    hwnd = window.hwnd;
+    win::SetTimer(hwnd, kTick, 10);
+    win::SetTimer(hwnd, kKilled, 30);
+    if (opener == Opener::Posted) {
+      win::PostMessage(hwnd, WM_OPEN_BOX, 0, 0);
+    } else {
+      win::SetTimer(hwnd, kOpener, opener == Opener::Timer ? 15 : 10);
+    }
+    if (opener == Opener::QueuedTimers) {
+      // Every timer due, and its tick queued by a look that takes nothing: none counts any more.
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      win::MSG none;
+      EXPECT_FALSE(win::PeekMessage(&none, 0, WM_PING + 1, WM_PING + 1, win::PM_NOREMOVE));
+      EXPECT_EQ(win::MillisecondsUntilNextTimer(), -1);
+    }
+    ASSERT_TRUE(input::WaitUntil([&] { return result != -1; }, 20000));
+    if (poster.joinable()) poster.join();
+    EXPECT_EQ(result, IDOK) << "the box was not answered from its handlers: ticks " << ticks;
+    EXPECT_EQ(pings, (std::vector<win::WPARAM>{1, 2, 3}));
+    const int ticksAtClose = ticks;
+    EXPECT_TRUE(input::WaitUntil([&] { return ticks >= ticksAtClose + 3; }));
+    EXPECT_EQ(killedTicks, 0);
+    EXPECT_EQ(ModalDepth(), 0);
+    win::KillTimer(hwnd, kTick);
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].text, "The port failed");
 }
 
 class Thrower : public win::TThread {
