@@ -16,7 +16,6 @@
 
 namespace {
 constexpr win::UINT_PTR kTimerId = 1;
-constexpr win::UINT WM_CANCELMODE = 0x001F;
 constexpr win::LRESULT kDialogCodeAllKeys = 0x8B;  // arrows, tab, selection, characters
 // What one drain pass feeds the emulator before the main thread returns to its loop (a few
 // milliseconds of work), so painting, keys and the mouse are served during a flood.
@@ -157,7 +156,7 @@ win::LRESULT TAdCustomTerminal::WndProc(win::UINT msg, win::WPARAM wParam, win::
       case win::WM_COPY:
         CopySelection();
         return 1;
-      case WM_CANCELMODE:
+      case win::WM_CANCELMODE:
         CancelMode();
         break;
       case win::WM_HSCROLL:
