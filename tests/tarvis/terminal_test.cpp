@@ -76,6 +76,18 @@ TEST_F(TarvisTerminals, TypedKeysGoOutOnThatSideOnlyEnterAndEscapeIncluded) {
   EXPECT_TRUE(shown.empty());
 }
 
+// As the window system makes characters: Delete makes none, Ctrl+Backspace makes DEL.
+TEST_F(TarvisTerminals, DeleteSendsNothingAndCtrlBackspaceSendsDel) {
+  input::TypeText(*form->ApdTerminal1, "a");
+  input::PressKey(*form->ApdTerminal1, vcl::VK_DELETE);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_DELETE, input::kKeypad);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_BACK, vcl::ssCtrl);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_BACK);
+  input::TypeText(*form->ApdTerminal1, "z");
+  EXPECT_EQ(farA.read(4), "a\x7f\bz");
+  EXPECT_EQ(farA.readAvailable(200ms), "");
+}
+
 TEST_F(TarvisTerminals, WhatEachFarEndSendsShowsInThatSidesTerminalOnly) {
   const std::string capA = dir + "/a.cap", capB = dir + "/b.cap";
   form->ApdTerminal1->SetCaptureFile(capA);

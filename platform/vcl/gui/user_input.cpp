@@ -92,6 +92,8 @@ QString TextOf(win::WORD vk, unsigned shift) {
       return QStringLiteral("\x1b");
     case VK_SPACE:
       return QStringLiteral(" ");
+    case VK_DELETE:
+      return QStringLiteral("\x7f");  // as the X11 display gives it
     default:
       return QString();
   }
