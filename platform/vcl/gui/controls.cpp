@@ -267,7 +267,9 @@ int CharOfKey(const QKeyEvent& e) {
       k <= Qt::Key_Z)
     return 1 + (k - Qt::Key_A);
   const std::string bytes = rtl::Utf8ToAnsi(e.text().toStdString());
-  if (bytes.size() != 1 || static_cast<unsigned char>(bytes[0]) < 0x20) return -1;
+  if (bytes.size() != 1) return -1;
+  // A control character comes only with Ctrl (Ctrl+[ is ESC, Ctrl+] 0x1D).
+  if (static_cast<unsigned char>(bytes[0]) < 0x20 && !(e.modifiers() & Qt::ControlModifier)) return -1;
   return static_cast<unsigned char>(bytes[0]);
 }
 
