@@ -76,6 +76,21 @@ TEST_F(TarvisTerminals, TypedKeysGoOutOnThatSideOnlyEnterAndEscapeIncluded) {
   EXPECT_TRUE(shown.empty());
 }
 
+// As the window system makes characters: Delete makes none, Ctrl+Backspace makes DEL, Ctrl with
+// [ \ ] makes ESC, 0x1C and 0x1D.
+TEST_F(TarvisTerminals, KeysMakeTheCharactersOfTheWindowSystem) {
+  input::TypeText(*form->ApdTerminal1, "a");
+  input::PressKey(*form->ApdTerminal1, vcl::VK_DELETE);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_DELETE, input::kKeypad);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_BACK, vcl::ssCtrl);
+  input::PressKey(*form->ApdTerminal1, vcl::VK_BACK);
+  for (win::WORD vk : {vcl::VK_OEM_4, vcl::VK_OEM_5, vcl::VK_OEM_6})
+    input::PressKey(*form->ApdTerminal1, vk, vcl::ssCtrl);
+  input::TypeText(*form->ApdTerminal1, "z");
+  EXPECT_EQ(farA.read(7), "a\x7f\b\x1b\x1c\x1dz");
+  EXPECT_EQ(farA.readAvailable(200ms), "");
+}
+
 TEST_F(TarvisTerminals, WhatEachFarEndSendsShowsInThatSidesTerminalOnly) {
   const std::string capA = dir + "/a.cap", capB = dir + "/b.cap";
   form->ApdTerminal1->SetCaptureFile(capA);

@@ -80,8 +80,9 @@ class CanvasWidget : public QWidget {
 };
 
 // The character message a key event makes (WM_CHAR's byte), or -1: Enter 0x0D, Backspace 0x08,
-// Tab 0x09, Escape 0x1B, Ctrl+A..Ctrl+Z 0x01..0x1A, else the typed character in the code page
-// (none when it has no byte there).
+// Ctrl+Backspace 0x7F, Tab 0x09, Escape 0x1B, Ctrl+A..Ctrl+Z 0x01..0x1A, none for Delete, else the
+// typed character in the code page (none when it has no byte there; a control character only with
+// Ctrl, as Ctrl+[ makes ESC).
 int CharOfKey(const QKeyEvent& event);
 
 // Virtual key and shift state of a Qt key event (0 when it has none).

@@ -253,7 +253,9 @@ int CharOfKey(const QKeyEvent& e) {
     case Qt::Key_Enter:
       return 0x0D;
     case Qt::Key_Backspace:
-      return 0x08;
+      return (e.modifiers() & Qt::ControlModifier) ? 0x7F : 0x08;
+    case Qt::Key_Delete:
+      return -1;  // X11 gives it the text DEL; the key makes no character
     case Qt::Key_Tab:
       return 0x09;
     case Qt::Key_Escape:
@@ -265,7 +267,9 @@ int CharOfKey(const QKeyEvent& e) {
       k <= Qt::Key_Z)
     return 1 + (k - Qt::Key_A);
   const std::string bytes = rtl::Utf8ToAnsi(e.text().toStdString());
-  if (bytes.size() != 1 || (static_cast<unsigned char>(bytes[0]) < 0x20 && bytes[0] != 0x7F)) return -1;
+  if (bytes.size() != 1) return -1;
+  // A control character comes only with Ctrl (Ctrl+[ is ESC, Ctrl+] 0x1D).
+  if (static_cast<unsigned char>(bytes[0]) < 0x20 && !(e.modifiers() & Qt::ControlModifier)) return -1;
   return static_cast<unsigned char>(bytes[0]);
 }
 

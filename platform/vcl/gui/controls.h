@@ -80,6 +80,9 @@ inline constexpr win::WORD VK_DIVIDE = 0x6F;
 inline constexpr win::WORD VK_F1 = 0x70;
 inline constexpr win::WORD VK_NUMLOCK = 0x90;
 inline constexpr win::WORD VK_SCROLL = 0x91;
+inline constexpr win::WORD VK_OEM_4 = 0xDB;  // [ on a US keyboard
+inline constexpr win::WORD VK_OEM_5 = 0xDC;  // backslash
+inline constexpr win::WORD VK_OEM_6 = 0xDD;  // ]
 
 using TKeyEvent = TMethod<void(TObject* Sender, win::WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = TMethod<void(TObject* Sender, char& Key)>;

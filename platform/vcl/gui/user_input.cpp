@@ -72,12 +72,21 @@ int QtKeyOf(win::WORD vk) {
       return Qt::Key_Insert;
     case VK_DELETE:
       return Qt::Key_Delete;
+    case VK_OEM_4:
+      return Qt::Key_BracketLeft;
+    case VK_OEM_5:
+      return Qt::Key_Backslash;
+    case VK_OEM_6:
+      return Qt::Key_BracketRight;
     default:
       return Qt::Key_unknown;
   }
 }
 
 QString TextOf(win::WORD vk, unsigned shift) {
+  // With Ctrl, X11 gives these keys the control character of their punctuation.
+  if ((shift & (ssCtrl | ssAlt)) == ssCtrl && vk >= VK_OEM_4 && vk <= VK_OEM_6)
+    return QString(QChar(0x1B + (vk - VK_OEM_4)));
   if (shift & (ssCtrl | ssAlt)) return QString();
   if (vk >= 'A' && vk <= 'Z') return QString(QChar((shift & ssShift) ? vk : std::tolower(vk)));
   if (vk >= '0' && vk <= '9') return QString(QChar(vk));
@@ -92,6 +101,8 @@ QString TextOf(win::WORD vk, unsigned shift) {
       return QStringLiteral("\x1b");
     case VK_SPACE:
       return QStringLiteral(" ");
+    case VK_DELETE:
+      return QStringLiteral("\x7f");  // as the X11 display gives it
     default:
       return QString();
   }
