@@ -90,10 +90,14 @@ TEST_F(TransferTest, DestroyingTheComponentDuringASendIsSafe) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
   delete protocol_;
   protocol_ = nullptr;
+  // A mark written after the destruction comes after every byte the send wrote, however late the
+  // far end reads them; nothing of the send may follow it.
+  port_->PutString("|");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Bytes().find('|') != std::string::npos; }, 20s));
   testsupport::PumpFor(200ms);
-  const std::size_t after = far.Count();
-  testsupport::PumpFor(200ms);
-  EXPECT_LE(far.Count(), after + 60);  // at most the block already in the ring
+  const std::string got = far.Bytes();
+  EXPECT_EQ(got.substr(got.find('|')), "|");
+  EXPECT_EQ(got.find_first_not_of('d'), got.find('|'));
   port_->SetOpen(false);
   OpenPort();
   port_->SetOpen(false);
