@@ -83,6 +83,38 @@ TEST_F(TransferTest, ALateFinishLeavesTheNextSendCancellableByAClose) {
   EXPECT_FALSE(protocol_->InTransfer());
 }
 
+// A notice of an earlier send can reach the step on the dispatcher thread late and wait there for
+// the state's lock while the next send begins. Played by a thread that holds the lock while the
+// next BeginSend runs, then hands the step such a notice: the send must still run whole, not rest
+// with its wait for room armed where no step hears it.
+TEST_F(TransferTest, ALateNoticeOfAnEarlierSendDoesNotStallTheNextOne) {
+  OpenPort();
+  FarReader far(pty_.masterFd());
+  StartSend(folder_.Write("first.txt", "one"));
+  ASSERT_EQ(AwaitFinish(), 0);
+  protocol_->SetTransmitTimeout(36);  // a stalled send ends in 2 s, not in a minute
+  TransferState& s = protocol_->State();
+  const TStepProc step = s.StepFunction;
+  const auto param =
+      static_cast<win::LPARAM>(static_cast<std::uint32_t>(port_->Dispatcher()->Handle()) << 16);
+  std::atomic<bool> holding{false};
+  std::thread late([&] {
+    win::CriticalSectionLock lock(s.Lock);
+    holding = true;
+    // Until the next send is prepared, or a while where BeginSend waits for the lock first.
+    const auto until = Clock::now() + 1s;
+    while (s.Ascii.State.load() != taInitial && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    step(TRG_STATUS, 0xFFF0, param);
+    std::this_thread::sleep_for(200ms);  // the dispatcher thread serves whatever the notice armed
+  });
+  while (!holding) std::this_thread::yield();
+  protocol_->SetFileMask(folder_.Write("second.txt", "two"));
+  protocol_->BeginSend();
+  late.join();
+  EXPECT_EQ(AwaitFinish(), 0);
+  EXPECT_EQ(far.BytesOnceCount(6), "onetwo");
+}
+
 TEST_F(TransferTest, DestroyingTheComponentDuringASendIsSafe) {
   OpenPort();
   FarReader far(pty_.masterFd());
