@@ -89,6 +89,11 @@ void EndTransfer(TransferState& state) {
 }
 
 void BeginTransfer(TransferState& state, std::uint8_t protocolType, TPrepareProc prepare, TStepProc step) {
+  // Held from the start to the first step: a notice of an earlier send that reached the step on
+  // the dispatcher thread and waits for the lock must not find this send prepared but its step not
+  // yet registered. It would make the first step there and arm the wait for room, whose notice
+  // would then reach no step, and the send would rest until its timeout.
+  win::CriticalSectionLock lock(state.Lock);
   state.ProtocolType = protocolType;
   state.StepFunction = step;
   state.FindingFirst = true;
@@ -119,7 +124,6 @@ void BeginTransfer(TransferState& state, std::uint8_t protocolType, TPrepareProc
     return;
   }
 
-  win::CriticalSectionLock lock(state.Lock);
   d->RegisterProcHandler(step);
   step(0, 0, StepParam(*d));
   if (state.Ended) return;

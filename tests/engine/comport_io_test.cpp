@@ -1,10 +1,7 @@
 // The port-level I/O, trigger and status calls, and tracing and logging through the port.
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "platform/comm/comm.h"
 #include "tests/engine/comport_fixture.h"
+#include "tests/engine/trace_fixture.h"
 
 namespace comporttest {
 namespace {
@@ -187,13 +184,6 @@ TEST_F(ComPortIO, DTRAndRTSFollowTheirPropertiesAndTheModemLinesAreRead) {
   win::ScriptedLineReset();
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(ComPortIO, TracingStatesAndSizesThroughThePort) {
   port->SetTracing(tlDump);  // a closed port remembers only On
   EXPECT_EQ(port->Tracing(), tlOff);
@@ -203,9 +193,8 @@ TEST_F(ComPortIO, TracingStatesAndSizesThroughThePort) {
   EXPECT_EQ(port->LogSize(), MaxLogSize);
   port->SetTraceSize(100);
 
-  const std::string traceFile = testing::TempDir() + "comport_io.trc";
-  std::remove(traceFile.c_str());
-  port->TraceName = traceFile;
+  const tracetest::TempFile traceFile("comport_io.trc");
+  port->TraceName = traceFile.path();
   port->SetTracing(tlOn);
   EXPECT_EQ(port->Tracing(), tlOn);
   port->SetOpen(true);  // the stored On starts the trace
@@ -215,11 +204,10 @@ TEST_F(ComPortIO, TracingStatesAndSizesThroughThePort) {
   port->PutString("not traced");
   port->SetOpen(false);  // a running or paused trace is written at the close
   EXPECT_EQ(port->Tracing(), tlOff);
-  const std::string text = FileText(traceFile);
+  const std::string text = traceFile.text();
   EXPECT_NE(text.find("Transmit: "), std::string::npos) << text;
   EXPECT_NE(text.find("hi"), std::string::npos) << text;
   EXPECT_EQ(text.find("traced"), std::string::npos) << text;
-  std::remove(traceFile.c_str());
 }
 
 }  // namespace

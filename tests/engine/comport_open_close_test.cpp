@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "engine/port/port_prompt.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/engine/comport_fixture.h"
+#include "tests/engine/trace_fixture.h"
 #include "tests/support/unprivileged_child.h"
 
 namespace comporttest {
@@ -268,9 +268,9 @@ TEST_F(ComPortOpenClose, AUserThatDeregistersItselfInItsNoticeDoesNotDisturbTheO
 
 TEST_F(ComPortOpenClose, ChangingComNumberWhileOpenMovesThePortWithItsUsersTriggersAndTrace) {
   FarEnd other(43);
-  const std::string traceFile = testing::TempDir() + "comport_move.trc";
+  const tracetest::TempFile traceFile("comport_move.trc");
   port->RegisterUserCallback(a.Callback());
-  port->TraceName = traceFile;
+  port->TraceName = traceFile.path();
   port->SetTracing(tlOn);
   port->SetOpen(true);
   const std::uint16_t timer = port->AddTimerTrigger();
@@ -290,7 +290,6 @@ TEST_F(ComPortOpenClose, ChangingComNumberWhileOpenMovesThePortWithItsUsersTrigg
   port->SetComNumber(43);  // its own number: nothing
   EXPECT_TRUE(log.empty());
   port->SetOpen(false);
-  std::remove(traceFile.c_str());
 }
 
 TEST_F(ComPortOpenClose, AnOpenThatFailsInItsNoticesTellsTheToldUsersOfTheCloseAndKeepsTheTriggers) {

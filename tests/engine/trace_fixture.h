@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/helpers/timing.h"
+#include "tests/support/temp_folder.h"
 
 namespace tracetest {
 
@@ -23,15 +23,10 @@ inline std::string FileText(const std::string& path) {
 
 inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
-// A file name in the test folder, unique to the running test, removed before and after.
+// A file name in a folder of its own (unique to the process and the test), removed with it.
 class TempFile {
  public:
-  explicit TempFile(const std::string& stem) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = ::testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" + stem;
-    std::remove(path_.c_str());
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
+  explicit TempFile(const std::string& stem) : path_(folder_.File(stem)) {}
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const std::string& path() const { return path_; }
@@ -39,6 +34,7 @@ class TempFile {
   std::string text() const { return FileText(path_); }
 
  private:
+  testsupport::TempFolder folder_;
   std::string path_;
 };
 

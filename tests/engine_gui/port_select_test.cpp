@@ -14,6 +14,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/gui/screenshot.h"
 #include "tests/engine_gui/engine_gui_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged_child.h"
 
 using namespace vcl;
@@ -136,9 +137,8 @@ TEST_F(PortSelectTest, OkWithNoPortAtAllIsAConversionError) {
 
 TEST_F(PortSelectTest, TheDialogLooksAsStored) {
   const char* dir = std::getenv("VCL_SCREENSHOT_DIR");
-  const auto out =
-      std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) /
-      "select_port.png";
+  const testsupport::TempFolder scratch;  // where the picture goes unless it is asked for
+  const auto out = std::filesystem::path(dir != nullptr ? dir : scratch.Path()) / "select_port.png";
   WhenShown([&](TComSelectForm& d) {
     EXPECT_EQ(d.ClientWidth(), 220);
     EXPECT_EQ(d.ClientHeight(), 131);

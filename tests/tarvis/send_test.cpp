@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "engine/port/comport.h"
 #include "tests/tarvis/tarvis_fixture.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,17 +24,14 @@ using namespace std::chrono_literals;
 // A file of `text` in a folder of its own, removed with it.
 class TempFile {
  public:
-  explicit TempFile(const std::string& text) {
-    char folder[] = "/tmp/tarvis-send-XXXXXX";
-    dir_ = mkdtemp(folder);
-    path_ = dir_ + "/demo.txt";
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~TempFile() { std::filesystem::remove_all(dir_); }
+  explicit TempFile(const std::string& text) : path_(folder_.Write("demo.txt", text)) {}
   const std::string& path() const { return path_; }
+  // A name beside it that no file has.
+  std::string Missing() const { return folder_.File("gone.txt"); }
 
  private:
-  std::string dir_, path_;
+  testsupport::TempFolder folder_;
+  std::string path_;
 };
 
 int ThreadCount() {
@@ -114,7 +110,7 @@ TEST_F(TarvisSend, SendWithNothingToSendShowsNothingAndTheProgramGoesOn) {
   input::Click(*form->A_SEND);
   // A file that has gone since it was chosen, on an open port.
   OpenBoth();
-  Choose(*form->B_BROWS, "/tmp/no-such-tarvis-file.txt");
+  Choose(*form->B_BROWS, file.Missing());
   input::Click(*form->B_SEND);
   input::WaitUntil([] { return false; }, 300);
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];

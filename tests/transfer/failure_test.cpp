@@ -11,7 +11,7 @@ namespace {
 TEST_F(TransferTest, ASendToAClosedPortFinishesWithNotOpenAndRaisesNothing) {
   const std::string path = folder_.Write("x.txt", "x");
   StartSend(path);
-  EXPECT_EQ(AwaitFinish(1s), ecNotOpen);
+  EXPECT_EQ(AwaitFinish(), ecNotOpen);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_FALSE(protocol_->InTransfer());
 }
@@ -34,7 +34,7 @@ TEST_F(TransferTest, WhatCannotBeSentEndsWithItsErrorFirstAndTheSameCodeAtTheFin
     SCOPED_TRACE(mask);
     events_.errors.clear();
     StartSend(mask);
-    EXPECT_EQ(AwaitFinish(2s), code);
+    EXPECT_EQ(AwaitFinish(), code);
     EXPECT_EQ(events_.errors, std::vector<std::int32_t>{code});
     EXPECT_FALSE(protocol_->InTransfer());
   }
@@ -48,7 +48,7 @@ TEST_F(TransferTest, ANextFileEventThatNamesNoFileFailsTheSend) {
   OpenPort();
   protocol_->OnProtocolNextFile = TProtocolNextFileEvent::OfFunction<&NameNoFile>(nullptr);
   StartSend(folder_.Write("x.txt", "x"));
-  EXPECT_EQ(AwaitFinish(2s), ecNoMatchingFiles);
+  EXPECT_EQ(AwaitFinish(), ecNoMatchingFiles);
   EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecNoMatchingFiles});
   EXPECT_FALSE(protocol_->InTransfer());
 }
@@ -61,7 +61,7 @@ TEST_F(TransferTest, AnUnreadableFileFailsTheSendWithLogCodeSix) {
   protocol_->State().Hooks.OpenSource = [](TransferState& s) { ReportTransferError(s, ecAccessDenied); };
   protocol_->SetFileMask(path);
   protocol_->BeginSend();
-  EXPECT_EQ(AwaitFinish(2s), ecAccessDenied);
+  EXPECT_EQ(AwaitFinish(), ecAccessDenied);
   EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecAccessDenied});
   EXPECT_EQ(events_.logs, (std::vector<std::uint16_t>{lfTransmitStart, lfTransmitFail}));
 }
@@ -73,7 +73,7 @@ TEST_F(TransferTest, NoRoomForABlockWithinTheTimeoutIsAFailure) {
   FarReader far(pty_.masterFd());
   protocol_->SetTransmitTimeout(2);
   StartSend(folder_.Write("big.txt", std::string(500, 'r')));
-  EXPECT_EQ(AwaitFinish(3s), ecTimeout);
+  EXPECT_EQ(AwaitFinish(), ecTimeout);
   EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecTimeout});
   EXPECT_EQ(events_.logs.back(), lfTransmitFail);
   EXPECT_FALSE(protocol_->InTransfer());
@@ -85,16 +85,14 @@ TEST_F(TransferTest, CarrierLowAtTheStartEndsTheSendAndTheNextOneRuns) {
   protocol_->SetAbortNoCarrier(true);
   const std::string path = folder_.Write("c.txt", "carrier");
   StartSend(path);
-  EXPECT_EQ(AwaitFinish(2s), ecAbortNoCarrier);
+  EXPECT_EQ(AwaitFinish(), ecAbortNoCarrier);
   EXPECT_FALSE(protocol_->InTransfer());
   EXPECT_EQ(events_.statuses.back(), 2);  // the last-status notice balanced the first
 
   protocol_->SetAbortNoCarrier(false);
   StartSend(path);
   EXPECT_EQ(AwaitFinish(), 0);
-  testsupport::PumpFor(100ms);
-  far.Stop();
-  EXPECT_EQ(far.Bytes(), "carrier");
+  EXPECT_EQ(far.BytesOnceCount(7), "carrier");
 }
 
 TEST_F(TransferTest, CarrierLostDuringTheSendEndsIt) {
@@ -105,7 +103,7 @@ TEST_F(TransferTest, CarrierLostDuringTheSendEndsIt) {
   StartSend(folder_.Write("c.txt", std::string(3000, 'd')), kSlow);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
   win::ScriptModemLines(pty_.slavePath(), 0);
-  EXPECT_EQ(AwaitFinish(3s), ecAbortNoCarrier);
+  EXPECT_EQ(AwaitFinish(), ecAbortNoCarrier);
   far.Stop();
   EXPECT_LT(far.Count(), 3000u);
 }
@@ -119,7 +117,7 @@ TEST_F(TransferTest, APortCallThatRaisesInsideAStepEndsTheSendWithItsCode) {
   StartSend(folder_.Write("t.txt", std::string(3000, 't')), kSlow);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return far.Count() > 0; }));
   port_->RemoveTrigger(protocol_->State().TimeoutTrigger);
-  EXPECT_EQ(AwaitFinish(5s), ecBadTriggerHandle);
+  EXPECT_EQ(AwaitFinish(), ecBadTriggerHandle);
   EXPECT_EQ(events_.errors, std::vector<std::int32_t>{ecBadTriggerHandle});
   EXPECT_FALSE(protocol_->InTransfer());
   far.Stop();
@@ -127,10 +125,8 @@ TEST_F(TransferTest, APortCallThatRaisesInsideAStepEndsTheSendWithItsCode) {
 
   FarReader again(pty_.masterFd());
   StartSend(folder_.Write("u.txt", "next\r\n"));
-  EXPECT_EQ(AwaitFinish(5s), ecOK);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return again.Count() >= 6; }));
-  again.Stop();
-  EXPECT_EQ(again.Bytes(), "next\r\n");
+  EXPECT_EQ(AwaitFinish(), ecOK);
+  EXPECT_EQ(again.BytesOnceCount(6), "next\r\n");
 }
 
 }  // namespace

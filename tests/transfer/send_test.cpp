@@ -20,11 +20,7 @@ TEST_P(WholeFile, EveryByteArrivesOnceAndInOrder) {
   const std::string path = folder_.Write("file.bin", data);
   StartSend(path);
   ASSERT_EQ(AwaitFinish(), 0);
-  // The finish comes after the drain: everything has left the output ring by then.
-  testsupport::PumpUntil([&] { return far.Count() >= data.size(); }, 2s);
-  testsupport::PumpFor(50ms);
-  far.Stop();
-  EXPECT_EQ(far.Bytes(), data);
+  EXPECT_EQ(far.BytesOnceCount(data.size()), data);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_EQ(events_.logs, (std::vector<std::uint16_t>{lfTransmitStart, lfTransmitOk}));
   ASSERT_GE(events_.statuses.size(), 2u);
@@ -77,9 +73,7 @@ TEST_F(TransferTest, CharacterDelaySpacesEveryByte) {
   StartSend(folder_.Write("c.txt", data), 5);
   ASSERT_EQ(AwaitFinish(), 0);
   const auto took = Clock::now() - sendStart_;
-  testsupport::PumpUntil([&] { return far.Count() >= data.size(); }, 2s);
-  far.Stop();
-  ASSERT_EQ(far.Bytes(), data);
+  ASSERT_EQ(far.BytesOnceCount(data.size()), data);
   const auto times = far.Times();
   for (std::size_t i = 0; i < times.size(); ++i)
     ASSERT_GE(times[i] - sendStart_, std::chrono::milliseconds(5 * i)) << "byte " << i;
@@ -94,9 +88,7 @@ TEST_F(TransferTest, LineDelayFollowsEveryCarriageReturn) {
   const std::string data = "a\rb\rc\rd";
   StartSend(folder_.Write("l.txt", data), 0, 120);
   ASSERT_EQ(AwaitFinish(), 0);
-  testsupport::PumpUntil([&] { return far.Count() >= data.size(); }, 2s);
-  far.Stop();
-  ASSERT_EQ(far.Bytes(), data);
+  ASSERT_EQ(far.BytesOnceCount(data.size()), data);
   const auto times = far.Times();
   int linesBefore = 0;
   for (std::size_t i = 0; i < data.size(); ++i) {
@@ -113,9 +105,7 @@ TEST_F(TransferTest, SuppressedCtrlZEndsTheText) {
                                                "def",
                                                7)));
   ASSERT_EQ(AwaitFinish(), 0);
-  testsupport::PumpFor(100ms);
-  far.Stop();
-  EXPECT_EQ(far.Bytes(), "abc");
+  EXPECT_EQ(far.BytesOnceCount(3), "abc");
 }
 
 TEST_F(TransferTest, StrippedCarriageReturnsStillGetTheLineDelay) {
@@ -127,9 +117,7 @@ TEST_F(TransferTest, StrippedCarriageReturnsStillGetTheLineDelay) {
   StartSend(folder_.Write("t.txt", "a\rb\nc"), 0, 60);
   ASSERT_EQ(AwaitFinish(), 0);
   EXPECT_GE(Clock::now() - sendStart_, 60ms);
-  testsupport::PumpFor(100ms);
-  far.Stop();
-  EXPECT_EQ(far.Bytes(), "ab\r\nc");
+  EXPECT_EQ(far.BytesOnceCount(5), "ab\r\nc");
 }
 
 // The file is cut short, or removed, after it was opened for the send.
@@ -150,9 +138,7 @@ TEST_F(TransferTest, AFileCutShortEndsWhereItsDataEndsAndARemovedOneIsSentWhole)
   };
   StartSend(gone);
   ASSERT_EQ(AwaitFinish(), 0);
-  testsupport::PumpFor(100ms);
-  far.Stop();
-  EXPECT_EQ(far.Bytes(), std::string(100, 'k') + std::string(150, 'g'));
+  EXPECT_EQ(far.BytesOnceCount(250), std::string(100, 'k') + std::string(150, 'g'));
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ class FarReader {
     std::lock_guard<std::mutex> lock(mutex_);
     return bytes_.size();
   }
+  // Stops reading once `n` bytes have come (pumping the main thread meanwhile) and `settle` more has
+  // passed, so that a byte too many shows too; what came. A send's finish says that its bytes have
+  // left the port, not that the far end has them: on a loaded machine the pty and this thread may
+  // take a while, so the wait is for the bytes themselves, with a generous bound.
+  std::string BytesOnceCount(std::size_t n, std::chrono::milliseconds settle = 100ms) {
+    testsupport::PumpUntil([&] { return Count() >= n; }, 20s);
+    testsupport::PumpFor(settle);
+    Stop();
+    return Bytes();
+  }
 
  private:
   void Run() {

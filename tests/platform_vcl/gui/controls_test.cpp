@@ -12,6 +12,7 @@
 #include "platform/vcl/gui/screenshot.h"
 #include "platform/vcl/gui/stdctrls.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace vcl;
 
@@ -198,7 +199,8 @@ TEST_F(ControlsTest, ChildrenFillWithTheirParentsColour) {
   check->SetBounds(10, 50, 150, 21);
   radio->SetCaption("a");
   check->SetCaption("b");
-  const std::string path = ::testing::TempDir() + "parent_colour.png";
+  const testsupport::TempFolder folder;
+  const std::string path = folder.File("parent_colour.png");
   ASSERT_TRUE(SaveScreenshot(*box, path));
   TBitmap shot;
   ASSERT_TRUE(shot.LoadFromFile(path));

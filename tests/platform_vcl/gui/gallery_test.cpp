@@ -12,6 +12,7 @@
 #include "platform/vcl/gui/mask.h"
 #include "platform/vcl/gui/screenshot.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace vcl;
 
@@ -347,9 +348,9 @@ TEST_F(GalleryTest, EveryControlKindDrawsAndIsWrittenToPng) {
   input::ProcessMessages();
 
   const char* dir = std::getenv("VCL_SCREENSHOT_DIR");
+  const testsupport::TempFolder scratch;  // where the picture goes unless it is asked for
   const std::filesystem::path out =
-      std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path().string()) /
-      "controls.png";
+      std::filesystem::path(dir != nullptr ? dir : scratch.Path()) / "controls.png";
   ASSERT_TRUE(SaveScreenshot(form, out.string()));
   TBitmap picture;
   ASSERT_TRUE(picture.LoadFromFile(out.string()));

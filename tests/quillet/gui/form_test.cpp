@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/vcl/gui/font_info.h"
 #include "platform/vcl/gui/screenshot.h"
 #include "tests/quillet/gui/quillet_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -219,9 +219,9 @@ TEST_F(QuilletForm, ReceivedBytesAppearInTheTerminalAndKeysAreNotEchoed) {
 // A file chosen with Browse, sent with the typed delays: all of it arrives, no sooner than the
 // delays allow.
 TEST_F(QuilletForm, SendWritesTheChosenFileWithTheTypedDelays) {
-  const std::string path = ::testing::TempDir() + "quillet_send.txt";
+  const testsupport::TempFolder folder;
   const std::string text = "ab\rcd\r";
-  std::ofstream(path, std::ios::binary) << text;
+  const std::string path = folder.Write("quillet_send.txt", text);
   OpenByLists(10);
   fileToChoose = path;
   input::Click(*form->Browse);
@@ -243,8 +243,8 @@ TEST_F(QuilletForm, SendWritesTheChosenFileWithTheTypedDelays) {
 }
 
 TEST_F(QuilletForm, SendWithANonNumberDelayShowsTheBoxAndSendsNothing) {
-  const std::string path = ::testing::TempDir() + "quillet_send_bad.txt";
-  std::ofstream(path, std::ios::binary) << "data\r";
+  const testsupport::TempFolder folder;
+  const std::string path = folder.Write("quillet_send_bad.txt", "data\r");
   OpenByLists();
   fileToChoose = path;
   input::Click(*form->Browse);
@@ -270,8 +270,8 @@ TEST_F(QuilletForm, SendWithANonNumberDelayShowsTheBoxAndSendsNothing) {
 }
 
 TEST_F(QuilletForm, SendOnAClosedPortOrWithoutAFileEndsSilently) {
-  const std::string path = ::testing::TempDir() + "quillet_send_closed.txt";
-  std::ofstream(path, std::ios::binary) << "data\r";
+  const testsupport::TempFolder folder;
+  const std::string path = folder.Write("quillet_send_closed.txt", "data\r");
   input::Click(*form->Send);  // no file chosen
   fileToChoose = path;
   input::Click(*form->Browse);

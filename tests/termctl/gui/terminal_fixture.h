@@ -18,6 +18,7 @@
 #include "termctl/terminal_control.h"
 #include "tests/platform_vcl/gui/gui_fixture.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_folder.h"
 
 struct TestTerminal : TAdTerminal {
   using TAdCustomTerminal::MouseDown;
@@ -65,10 +66,9 @@ class TerminalControl : public GuiTest {
     ASSERT_TRUE(term->Attached());
   }
   bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return vcl::input::WaitUntil(done, ms); }
-  // A file of this process only: other builds and checkouts run the same tests at the same time.
-  static std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + name + "." + std::to_string(::getpid());
-  }
+  // A file of this test only (other builds and checkouts run the same tests at the same time),
+  // removed with its folder when the test ends, however it ends.
+  std::string TempPath(const std::string& name) const { return temp.File(name); }
   std::string Row(int row, int n) {
     const auto* p = term->Buffer()->RowChars(row);
     return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), std::size_t(n));
@@ -87,6 +87,7 @@ class TerminalControl : public GuiTest {
     return false;
   }
 
+  testsupport::TempFolder temp;  // first: it outlives the form and whatever file the form holds
   testsupport::PtyPair far;
   std::unique_ptr<vcl::TForm> form;
   TApdComPort* port = nullptr;

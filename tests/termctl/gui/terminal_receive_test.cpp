@@ -176,7 +176,6 @@ TEST_F(TerminalControl, ANewPortWithoutAWindowLeavesTheOldDispatcher) {
 
 TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
   const std::string path = TempPath("termctl_capture.cap");
-  std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
   term->SetCapture(cmOn);
@@ -199,7 +198,6 @@ TEST_F(TerminalControl, CaptureWritesTheReceivedBytes) {
   EXPECT_EQ(term->Capture(), cmOn);
   term->SetCapture(cmOff);
   EXPECT_EQ(ReadFile(path), "");
-  std::remove(path.c_str());
 }
 
 // A full disk (/dev/full) ends the capture at the first failed write: one error box, also while
@@ -277,7 +275,6 @@ std::thread FloodLines(int fd, int lines, std::atomic<bool>& stop, std::string* 
 
 TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) {
   const std::string path = TempPath("termctl_flood.cap");
-  std::remove(path.c_str());
   ShowAndOpen();
   term->SetCaptureFile(path);
   term->SetCapture(cmOn);
@@ -307,7 +304,6 @@ TEST_F(TerminalControl, AFloodArrivesWholeAndInOrderWithTheQueueWithinItsBound) 
   EXPECT_TRUE(ReadFile(path) == sent) << "the captured bytes differ from the bytes sent";
   EXPECT_GT(queue.Waits(), 0u);
   EXPECT_LE(queue.Peak(), queue.Bound() + 8192);
-  std::remove(path.c_str());
 }
 
 // The dispatcher thread waits for room while nothing is drained (no message is handed on);
