@@ -50,11 +50,19 @@ class MessagePump : public QObject {
     // pass finds nothing to do and the loop wakes again for the rest.
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Drain(); });
+    soon_.setSingleShot(true);
+    QObject::connect(&soon_, &QTimer::timeout, this, [this] { Drain(); });
   }
 
-  // Any thread.
+  // Any thread. Work queued by the main thread itself (a handler posting to its own window, a
+  // drain handing back to Qt) is taken up by a zero timer: a posted event would also write to the
+  // loop's wake-up descriptor, and the loop read it back, for a thread that is awake anyway.
   void Schedule() {
-    if (!scheduled_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+    if (scheduled_.exchange(true)) return;
+    if (win::IsMainThread())
+      soon_.start(0);
+    else
+      QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
   }
 
   void Drain() {
@@ -111,6 +119,7 @@ class MessagePump : public QObject {
   static constexpr auto kSlice = std::chrono::milliseconds(5);
   std::atomic<bool> scheduled_{false};
   QTimer timer_;
+  QTimer soon_;
 };
 
 // Enter and Escape on a form: unless the focused control takes the key, the form's Default or

@@ -100,6 +100,9 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
   if (editable) {
     w->setInsertPolicy(QComboBox::NoInsert);
     w->lineEdit()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+    // Opaque (it fills its box with the entry colour the combo box shows there anyway), so its
+    // blinking cursor repaints the edit alone, not the combo box and the group and form beneath.
+    w->lineEdit()->setAutoFillBackground(true);
     Connect();
   }
   w->setCurrentIndex(index);

@@ -1,6 +1,7 @@
 // Labels and group boxes.
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/vcl/gui/control_access_qt.h"
@@ -36,7 +37,7 @@ class GroupFrame : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
     const QFontMetrics fm(font());
     const int top = fm.height() / 2;
@@ -48,7 +49,9 @@ class GroupFrame : public QWidget {
     p.drawLine(1, top + 1, 1, height() - 3);
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
     p.drawLine(width() - 1, top, width() - 1, height() - 1);
-    if (title_.isEmpty()) return;
+    // A blinking cursor in a child repaints a corner of the group many times a second: the caption's
+    // text is measured and drawn only when the update reaches its row.
+    if (title_.isEmpty() || !event->region().intersects(QRect(0, 0, width(), fm.height()))) return;
     const QRect text(8, 0, fm.horizontalAdvance(title_), fm.height());
     p.fillRect(text, palette().color(QPalette::Window));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
