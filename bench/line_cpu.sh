@@ -12,6 +12,9 @@
 #   PACED IDLE FLOOD   seconds, seconds, MiB (default 30 60 16)
 #   ONLY       the programs to run, of: plain picocom_ lumaro tarvis quillet picocom2 tarvis2
 #              (default all; a shorter series while working on one of them)
+#   RESULTS    a file of an earlier run's results (kept in $BUILD_DIR/bench/line_cpu.last): print
+#              its table without running anything (ROUNDS no matter; PACED, IDLE, FLOOD and SYSCALLS
+#              as in that run)
 #   SYSCALLS   1 to add, in each round, a short run per program under strace -c -f for system
 #              calls per line (strace's stops would disturb the other figures)
 # Lumaro runs under a virtual X display of its own (Xvfb); its port is opened by clicking OPEN
@@ -83,7 +86,9 @@ picocom2() { run "${tag}picocom2" "$@" --idle 1 --flood 1 --lines 2 --each --tty
 tarvis2() { run "${tag}Tarvis2" "$@" --idle 1 --flood 1 --lines 2 --open "bash $open_tarvis both" -- "$build/apps/tarvis/Tarvis"; }
 read -r -a programs <<<"${ONLY:-plain picocom_ lumaro tarvis quillet picocom2 tarvis2}"
 
-results="$(mktemp -t line_cpu.XXXXXX)"
+results="${RESULTS:-}"
+[ -n "$results" ] && rounds=0
+[ -n "$results" ] || results="$(mktemp -t line_cpu.XXXXXX)"
 for round in $(seq "$rounds"); do
   echo "round $round" >>"$results"
   for p in "${programs[@]}"; do "$p" >>"$results" || echo "line_cpu: $p failed in round $round" >&2; done
@@ -139,4 +144,4 @@ else
   echo "Tarvis both sides / two picocom: line rate $(ratio Tarvis2 picocom2 paced_cpu_percent)"
   echo "Quillet / picocom: line rate $(ratio Quillet picocom paced_cpu_percent), flood time $(ratio Quillet picocom flood_seconds)"
 fi
-rm -f "$results"
+[ -n "${RESULTS:-}" ] || mv "$results" "$build/bench/line_cpu.last"
