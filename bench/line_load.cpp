@@ -132,21 +132,32 @@ std::map<std::string, ThreadStat> ThreadStats(const std::vector<pid_t>& pids) {
   return stats;
 }
 
+// What one thread alive at the end spent since the first reading (from zero if it started since).
+ThreadStat Since(const std::map<std::string, ThreadStat>& before, const std::string& tid,
+                 const ThreadStat& now) {
+  ThreadStat spent = now;
+  if (auto was = before.find(tid); was != before.end()) {
+    spent.runNs -= was->second.runNs;
+    spent.slices -= was->second.slices;
+  }
+  return spent;
+}
+
 // Run time (seconds) and slices of a set of threads.
 struct Totals {
   double cpuSeconds = 0;
   double slices = 0;
 };
-// What the threads alive at the end spent between two readings (a thread started in between counts
-// from zero). A thread that ended in between is left out: taking it away from the sum would count
-// its earlier life against the phase (a pool thread retiring while the line is idle).
+// What the threads alive at the end spent between two readings. A thread that ended in between is
+// left out: taking it away from the sum would count its earlier life against the phase (a pool
+// thread retiring while the line is idle).
 Totals Delta(const std::map<std::string, ThreadStat>& before,
              const std::map<std::string, ThreadStat>& after) {
   Totals t;
-  for (const auto& [tid, s] : after) {
-    auto was = before.find(tid);
-    t.cpuSeconds += (s.runNs - (was != before.end() ? was->second.runNs : 0)) / 1e9;
-    t.slices += s.slices - (was != before.end() ? was->second.slices : 0);
+  for (const auto& [tid, now] : after) {
+    const ThreadStat spent = Since(before, tid, now);
+    t.cpuSeconds += spent.runNs / 1e9;
+    t.slices += spent.slices;
   }
   return t;
 }
@@ -156,14 +167,12 @@ Totals Delta(const std::map<std::string, ThreadStat>& before,
 void ReportThreads(const char* phase, const std::map<std::string, ThreadStat>& before,
                    const std::map<std::string, ThreadStat>& after, double seconds, double per,
                    const char* unit) {
-  for (const auto& [tid, t] : after) {
-    auto was = before.find(tid);
-    const double runNs = t.runNs - (was != before.end() ? was->second.runNs : 0);
-    const double slices = t.slices - (was != before.end() ? was->second.slices : 0);
-    if (slices <= 0) continue;
+  for (const auto& [tid, now] : after) {
+    const ThreadStat spent = Since(before, tid, now);
+    if (spent.slices <= 0) continue;
     std::fprintf(stderr, "%s thread %s %s cpu_percent=%.3f slices_per_%s=%.2f us_per_slice=%.1f\n", phase,
-                 tid.c_str(), t.name.c_str(), runNs / 1e7 / seconds, unit, slices / per,
-                 runNs / 1e3 / slices);
+                 tid.c_str(), now.name.c_str(), spent.runNs / 1e7 / seconds, unit, spent.slices / per,
+                 spent.runNs / 1e3 / spent.slices);
   }
 }
 
